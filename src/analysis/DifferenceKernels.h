@@ -1,0 +1,29 @@
+// The two inner loops of the period estimator, arranged so the compiler can
+// vectorise across lags while every lag still sums its own terms in increasing
+// order: the results are bit-identical to the plain loops in the comments.
+#pragma once
+
+namespace difference_kernels
+{
+/** Lags evaluated side by side by squaredDifferences. Callers pad the input
+    so that a whole block can be read past the last lag they need. */
+constexpr int coarseBlock = 16;
+
+/** Lags evaluated side by side by singlePrecisionDifferences. */
+constexpr int fineBlock = 16;
+
+/** out[k] = sum over j = 0 .. terms-1 of (x[j] - x[j + firstLag + k])^2 for
+    k = 0 .. coarseBlock-1, in double precision, each sum in increasing j.
+    x must hold terms + firstLag + coarseBlock - 1 values. */
+void squaredDifferences (const double* x, int firstLag, int terms, double* out) noexcept;
+
+/** out[k] = sum over j = 0 .. terms-1 of double (float (y[j] - y[j + firstLag + k]))^2
+    for k = 0 .. fineBlock-1: the difference is formed in single precision,
+    squared and summed in double precision, each sum in increasing j.
+    y must hold terms + firstLag + fineBlock - 1 values. */
+void singlePrecisionDifferences (const float* y, int firstLag, int terms, double* out) noexcept;
+
+/** The plain loops the two kernels above must match bit for bit. */
+double plainSquaredDifference (const double* x, int lag, int terms) noexcept;
+double plainSinglePrecisionDifference (const float* y, int lag, int terms) noexcept;
+} // namespace difference_kernels

@@ -1,0 +1,37 @@
+// The plug-in's audio processor: passes audio through untouched, feeds the
+// pitch analyser and owns the A4 parameter.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "analysis/PitchAnalyser.h"
+
+class OrvintalAudioProcessor : public juce::AudioProcessor
+{
+public:
+    OrvintalAudioProcessor();
+    ~OrvintalAudioProcessor() override;
+
+    const juce::String getName() const override { return "ORVINTAL"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    PitchAnalyser analyser;
+    juce::AudioParameterInt* a4 = nullptr;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvintalAudioProcessor)
+};
