@@ -1,6 +1,8 @@
-# Sources of the plug-in's shared code, one list per subsystem folder.
-target_sources(Orvintal PRIVATE
-    src/processor/OrvintalAudioProcessor.cpp)
+# Sources of the plug-in's shared code: each subsystem folder lists its own.
+target_include_directories(Orvintal PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
-target_include_directories(Orvintal PUBLIC
-    ${CMAKE_SOURCE_DIR}/src)
+foreach(subsystem processor editor look reaper)
+    include(${CMAKE_SOURCE_DIR}/src/${subsystem}/sources.cmake OPTIONAL)
+endforeach()
+
+include(${CMAKE_SOURCE_DIR}/resources/resources.cmake OPTIONAL)
