@@ -28,6 +28,7 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     PitchAnalyser analyser;
     juce::AudioParameterInt* a4 = nullptr;
