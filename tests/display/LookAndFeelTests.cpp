@@ -215,6 +215,42 @@ TEST_F (LookAndFeelTest, TogglesShowADotLeftOfTheirLabel)
     expectColourNear (strongestPixel (textOnly (false)), 0xd9e9e4d8, "plain");
 }
 
+TEST_F (LookAndFeelTest, PopupMenuItemsUseThePaletteAndTheBoldFont)
+{
+    auto image = blankImage (120, 24);
+    {
+        juce::Graphics g (image);
+        lookAndFeel.drawPopupMenuBackground (g, 120, 24);
+    }
+    EXPECT_EQ (image.getPixelAt (60, 12).getARGB(), 0xff131a1bu);
+
+    for (const bool highlighted : { false, true })
+    {
+        auto item = blankImage (120, 24);
+        {
+            juce::Graphics g (item);
+            lookAndFeel.drawPopupMenuItem (g, { 0, 0, 120, 24 }, false, true, highlighted, false, false, solidGlyph,
+                                           {}, nullptr, nullptr);
+        }
+
+        const auto where = highlighted ? "highlighted item" : "item";
+        EXPECT_EQ (item.getPixelAt (110, 2).getAlpha(), highlighted ? 0xff : 0) << where;
+
+        if (highlighted)
+            EXPECT_EQ (item.getPixelAt (110, 2).getARGB(), 0xff1f2a2bu) << where;
+
+        // Whole pixels of the glyph in the item's text colour.
+        const juce::uint32 textColour = highlighted ? 0xff3cc8b4 : 0xffe9e4d8;
+        int textPixels = 0;
+
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 120; ++x)
+                textPixels += item.getPixelAt (x, y).getARGB() == textColour ? 1 : 0;
+
+        EXPECT_GT (textPixels, 10) << where;
+    }
+}
+
 TEST_F (LookAndFeelTest, ComboBoxAndTooltipDrawing)
 {
     juce::ComboBox box;
