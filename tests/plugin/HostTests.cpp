@@ -137,6 +137,7 @@ protected:
 
 TEST_P (HostedPlugin, IsListedAsAnEffectWithoutMidi)
 {
+    EXPECT_EQ (description.pluginFormatName, GetParam().name);
     EXPECT_EQ (description.name, "ORVINTAL");
     EXPECT_EQ (description.manufacturerName, "Ostrevalo");
     // The framework's LV2 hosting reads no version; check-lv2info.sh checks
