@@ -82,12 +82,23 @@ private:
 
 /** Analyses one file and prints its CSV table or report. Returns false when
     the file failed; its error line is already on stderr. */
-bool analyseOne (const juce::String& name, const AnalyseOptions& options, bool english, bool showName)
+bool analyseOne (const juce::String& name, const AnalyseOptions& options, bool english, bool showName,
+                 bool& anythingPrinted)
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
     ProgressLine progress (name, isatty (STDERR_FILENO) != 0);
     std::unique_ptr<NoteTracker> tracker;
     juce::StringArray lines;   // report lines are printed only once the file has been read whole
+
+    // A blank line between the outputs of several files; failed files print
+    // nothing on stdout.
+    auto beginOutput = [&anythingPrinted]
+    {
+        if (anythingPrinted)
+            writeOut ({});
+
+        anythingPrinted = true;
+    };
 
     FileAnalysisCallbacks callbacks;
     callbacks.opened = [&] (const AudioFileDescription& description, double secondsPerReading)
@@ -96,6 +107,8 @@ bool analyseOne (const juce::String& name, const AnalyseOptions& options, bool e
 
         if (options.csv)
         {
+            beginOutput();
+
             if (showName)
                 writeOut ("# " + name);
 
@@ -138,6 +151,7 @@ bool analyseOne (const juce::String& name, const AnalyseOptions& options, bool e
             lines.add (report::noteLine (note, english));
 
         lines.add (report::summary (notes, english));
+        beginOutput();
 
         for (const auto& line : lines)
             writeOut (line);
@@ -178,16 +192,10 @@ int main (int argc, char* argv[])
 
     const bool english = options.english.has_value() ? *options.english : isEnglish();
     const bool several = options.files.size() > 1;
-    bool allAnalysed = true;
+    bool allAnalysed = true, anythingPrinted = false;
 
-    for (int i = 0; i < options.files.size(); ++i)
-    {
-        // A blank line between the reports or tables of several files.
-        if (i > 0)
-            writeOut ({});
-
-        allAnalysed = analyseOne (options.files[i], options, english, several) && allAnalysed;
-    }
+    for (const auto& name : options.files)
+        allAnalysed = analyseOne (name, options, english, several, anythingPrinted) && allAnalysed;
 
     std::fflush (stdout);
     return allAnalysed ? 0 : 1;
