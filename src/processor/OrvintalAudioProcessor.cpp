@@ -55,6 +55,85 @@ bool OrvintalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
 }
 
+namespace
+{
+const juce::Identifier stateType { "ORVINTAL" };
+const juce::Identifier versionProperty { "version" };
+const juce::Identifier a4Property { "a4" };
+constexpr int stateVersion = 1;
+constexpr int defaultA4 = 440;   // Hz, also the parameter's default
+
+/** Unwraps the framework's binary XML wrapper ("VC2!", a little-endian text
+    length, the UTF-8 text, a zero byte) and parses the text. Returns null for
+    anything that is not a complete document: the XML parser quietly accepts
+    text cut off in the middle of an element, so the text must end with '>'. */
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;   // "VC2!"
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes || sizeInBytes > OrvintalAudioProcessor::maxStateBytes)
+        return {};
+
+    if (juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (declaredLength <= 0)
+        return {};
+
+    // A length field larger than the data present is read up to the end of
+    // the data. The copy has zero padding because the UTF-8 decoder reads a
+    // multi-byte sequence whole, even past the end of a malformed buffer.
+    const auto textBytes = juce::jmin (sizeInBytes - headerBytes, declaredLength);
+    juce::HeapBlock<char> text ((size_t) textBytes + 4, true);
+    std::memcpy (text.get(), juce::addBytesToPointer (data, headerBytes), (size_t) textBytes);
+
+    const auto document = juce::String::fromUTF8 (text.get(), textBytes).trimEnd();
+
+    if (! document.endsWithChar ('>'))
+        return {};
+
+    return juce::parseXML (document);
+}
+} // namespace
+
+void OrvintalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state (stateType);
+    state.setProperty (versionProperty, stateVersion, nullptr);
+    state.setProperty (a4Property, a4->get(), nullptr);
+
+    destData.reset();
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OrvintalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = parseStateBlob (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+
+    if (! state.hasType (stateType))
+        return;
+
+    // Read as the framework reads a string as an integer: leading digits only,
+    // so "441.7" is 441 and text without digits is 0 (then clamped to 415).
+    const int stored = state.getProperty (a4Property, defaultA4);
+    const auto range = a4->getRange();
+    const auto value = juce::jlimit (range.getStart(), range.getEnd(), stored);
+
+    // An equal value is not a change: the host must not mark its project dirty.
+    if (value != a4->get())
+        a4->setValueNotifyingHost (a4->convertTo0to1 ((float) value));
+}
+
 juce::AudioProcessorEditor* OrvintalAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

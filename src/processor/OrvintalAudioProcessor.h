@@ -26,12 +26,17 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     PitchAnalyser analyser;
     juce::AudioParameterInt* a4 = nullptr;
+
+    /** Blobs larger than this are ignored unread: a valid one is 80 bytes, and
+        the XML parser recurses once per nesting level, so a large hostile blob
+        could exhaust the stack. */
+    static constexpr int maxStateBytes = 4096;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvintalAudioProcessor)
