@@ -230,6 +230,11 @@ TEST_F (AnalyseTool, StereoAndWiderFilesEqualTheirMonoMixdown)
         EXPECT_EQ (wide.out, mono.out);
     }
 
+    // Several files: each table under its name, a blank line between them.
+    const auto both = run ({ "--csv", "mono.wav", "stereo.wav" });
+    ASSERT_EQ (both.exitCode, 0) << both.err;
+    EXPECT_EQ (both.out, "# mono.wav\n" + mono.out + "\n# stereo.wav\n" + mono.out);
+
     const auto report = run ({ "--lang", "en", "stereo.wav" });
     EXPECT_TRUE (report.outLines()[0].contains ("stereo")) << report.out;
 }
