@@ -408,7 +408,7 @@ TEST_F (AnalyseTool, HelpAndVersion)
 {
     const auto help = run ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
-    EXPECT_TRUE (help.out.contains ("shorter than 80 ms is a blip")) << help.out;
+    EXPECT_TRUE (help.out.contains ("A run shorter than 80 ms")) << help.out;
     EXPECT_TRUE (help.out.contains ("--a4 HZ"));
     EXPECT_TRUE (help.err.isEmpty());
 
