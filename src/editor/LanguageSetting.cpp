@@ -1,0 +1,74 @@
+#include "editor/LanguageSetting.h"
+
+#include <cstdlib>
+
+#if JUCE_MAC || JUCE_IOS
+ #include <CoreFoundation/CoreFoundation.h>
+#endif
+
+std::atomic<int> languageCache { -1 };
+
+namespace
+{
+// The language code of the user's current locale, for example "es" or "en".
+// The framework's own query is not used: on Linux it returns a language name
+// rather than a code and leaves the host's C locale switched to the user's.
+juce::String systemLanguageCode()
+{
+#if JUCE_MAC || JUCE_IOS
+    juce::String code;
+
+    if (auto locale = CFLocaleCopyCurrent())
+    {
+        if (auto value = (CFStringRef) CFLocaleGetValue (locale, kCFLocaleLanguageCode))
+            code = juce::String::fromCFString (value);
+
+        CFRelease (locale);
+    }
+
+    return code;
+#else
+    // The same precedence as the C library's LC_MESSAGES category: the first
+    // non-empty of these names the locale, as in "es_ES.UTF-8@euro".
+    for (auto* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
+    {
+        if (auto* value = std::getenv (name); value != nullptr && *value != 0)
+            return juce::String::fromUTF8 (value).initialSectionNotContaining ("_.@");
+    }
+
+    return {};
+#endif
+}
+} // namespace
+
+std::unique_ptr<juce::PropertiesFile> openSettings()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Orvintal";
+    options.filenameSuffix = ".settings";
+    options.folderName = "Ostrevalo";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = -1;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+
+    return std::make_unique<juce::PropertiesFile> (options);
+}
+
+bool isEnglish()
+{
+    if (const int cached = languageCache.load(); cached >= 0)
+        return cached == 1;
+
+    const int systemDefault = systemLanguageCode().startsWithIgnoreCase ("es") ? 0 : 1;
+    const int stored = openSettings()->getIntValue ("lang", systemDefault);
+
+    // Only 1 means English; any other stored number (including negative ones,
+    // which would read as "not yet known") is kept as 0, Spanish.
+    const int value = stored == 1 ? 1 : 0;
+    languageCache.store (value);
+    return value == 1;
+}

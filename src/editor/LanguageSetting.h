@@ -1,0 +1,22 @@
+// The interface language: one process-wide choice, read once from the user's
+// settings file (or, when the file holds none, from the system language) and
+// shared by every instance, editor and REAPER view.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <memory>
+
+/** -1: not yet known; 1: English; 0: Spanish. Filled by the first call of
+    isEnglish(); afterwards written only by the language button, which also
+    stores the choice through openSettings(). */
+extern std::atomic<int> languageCache;
+
+/** [any thread] True when the interface is in English. After the first call
+    this is one atomic load. */
+bool isEnglish();
+
+/** [any thread] A new properties file object for Orvintal.settings, loaded
+    from disk; saved only when its owner calls save or saveIfNeeded. */
+std::unique_ptr<juce::PropertiesFile> openSettings();

@@ -1,0 +1,3 @@
+target_sources(Orvintal PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/NoteLogic.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LanguageSetting.cpp)

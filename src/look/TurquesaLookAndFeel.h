@@ -1,0 +1,38 @@
+// The plug-in's look and feel: LookAndFeel_V4's dark scheme recoloured from
+// the palette, with flat rounded buttons and combo boxes, a dot style for
+// toggles, bold fonts and plain tooltips.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ui
+{
+/** Set on the editor and inherited by its children. A text button may carry
+    two properties that drawButtonText reads: "dot" (true: draw it as a
+    toggle with a dot left of its label) and "colour" (hexadecimal ARGB
+    digits, as juce::Colour::toString writes them: the label colour). */
+class TurquesaLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    TurquesaLookAndFeel();
+    ~TurquesaLookAndFeel() override = default;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+
+    juce::Font getPopupMenuFont() override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TurquesaLookAndFeel)
+};
+} // namespace ui

@@ -1,0 +1,49 @@
+// Entry point of the display tests: a private home folder, so that no test
+// can read or write the real user's settings however the binary is started,
+// and the framework's GUI initialisation for fonts and images.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "display/TestHome.h"
+
+namespace
+{
+std::string privateHome;
+}
+
+const std::string& testHomeFolder()
+{
+    return privateHome;
+}
+
+int main (int argc, char** argv)
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/orvintal-display-tests-XXXXXX";
+
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("mkdtemp");
+        return 2;
+    }
+
+    privateHome = pattern;
+    setenv ("HOME", privateHome.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (privateHome + "/.config").c_str(), 1);
+    setenv ("XDG_DATA_HOME", (privateHome + "/.local/share").c_str(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    juce::File (privateHome).deleteRecursively();
+    return result;
+}
