@@ -1,10 +1,10 @@
 // orvintal-analyse: the plug-in's tuner on audio files, for batch jobs and
 // machines without a display.
 #include "AnalyseOptions.h"
-#include "DisplayLogic.h"
 #include "FileAnalysis.h"
 #include "NoteTracker.h"
 #include "ReportText.h"
+#include "editor/LanguageSetting.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "NoteTracker.h"
 
-#include "DisplayLogic.h"
+#include "editor/NoteLogic.h"
 
 #include <algorithm>
 #include <cmath>

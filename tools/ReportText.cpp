@@ -1,6 +1,7 @@
 #include "ReportText.h"
 
-#include "DisplayLogic.h"
+#include "editor/NoteLogic.h"
+#include "look/Palette.h"
 
 #include <cmath>
 
@@ -65,7 +66,7 @@ namespace report
 juce::String formatCents (double cents)
 {
     // The same threshold as the display: a value that shows as 0,0 gets no sign.
-    return (cents >= 0.05 ? "+" : "") + ui::formatDecimal (cents, 1) + " ct";
+    return (cents >= 0.05 ? "+" : "") + formatDecimal (cents, 1) + " ct";
 }
 
 bool isInTune (double cents)
@@ -76,18 +77,18 @@ bool isInTune (double cents)
 juce::String heading (const AudioFileDescription& file, int a4, bool english)
 {
     return file.name + " (" + file.formatName + ", "
-         + ui::formatDecimal (std::round (file.sampleRate), 0) + " Hz, "
+         + formatDecimal (std::round (file.sampleRate), 0) + " Hz, "
          + channelsText (file.numChannels, english) + ", "
-         + ui::formatDecimal (file.durationSeconds, 2) + " s, "
+         + formatDecimal (file.durationSeconds, 2) + " s, "
          + noteName (69, english) + " = " + juce::String (a4) + " Hz)";
 }
 
 juce::String noteLine (const HeldNote& note, bool english)
 {
-    const auto times = ui::formatDecimal (note.startSeconds, 2) + utf8 (u8"\u2013")
-                     + ui::formatDecimal (note.endSeconds, 2) + " s";
+    const auto times = formatDecimal (note.startSeconds, 2) + utf8 (u8"\u2013")
+                     + formatDecimal (note.endSeconds, 2) + " s";
     const auto stable = pick (english, "stable ", "estable ")
-                      + ui::formatDecimal (std::round (100.0 * note.stableShare), 0) + " %";
+                      + formatDecimal (std::round (100.0 * note.stableShare), 0) + " %";
 
     // Padding counts characters, not bytes, so the columns line up with the
     // multi-byte sharps and minus signs.
@@ -112,7 +113,7 @@ juce::String summary (const std::vector<HeldNote>& notes, bool english)
     }
 
     const auto count = (int) notes.size();
-    const auto meanDeviation = ui::formatDecimal (absoluteSum / count, 1);
+    const auto meanDeviation = formatDecimal (absoluteSum / count, 1);
 
     if (english)
         return "  " + juce::String (count) + (count == 1 ? " note, " : " notes, ")

@@ -2,9 +2,10 @@
 // against the engine driven in process, its report, its inputs and its errors.
 #include <gtest/gtest.h>
 
-#include "DisplayLogic.h"
 #include "ToolTestSupport.h"
 #include "analysis/PitchAnalyser.h"
+#include "editor/LanguageSetting.h"
+#include "editor/NoteLogic.h"
 
 #include <cmath>
 #include <fcntl.h>
@@ -415,6 +416,105 @@ TEST_F (AnalyseTool, HelpAndVersion)
     const auto version = run ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
     EXPECT_EQ (version.out.trimEnd(), "orvintal-analyse 1.0.0");
+}
+
+//==============================================================================
+namespace
+{
+/** Sets environment variables for the child processes of one test and puts
+    the previous values back afterwards. */
+class EnvironmentOverride
+{
+public:
+    void set (const char* name, const juce::String& value)
+    {
+        const char* old = std::getenv (name);
+        saved.push_back ({ name, old != nullptr, old != nullptr ? std::string (old) : std::string() });
+        setenv (name, value.toRawUTF8(), 1);
+    }
+
+    void unset (const char* name)
+    {
+        const char* old = std::getenv (name);
+        saved.push_back ({ name, old != nullptr, old != nullptr ? std::string (old) : std::string() });
+        unsetenv (name);
+    }
+
+    ~EnvironmentOverride()
+    {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        {
+            if (it->existed)
+                setenv (it->name, it->value.c_str(), 1);
+            else
+                unsetenv (it->name);
+        }
+    }
+
+private:
+    struct Saved
+    {
+        const char* name;
+        bool existed;
+        std::string value;
+    };
+
+    std::vector<Saved> saved;
+};
+} // namespace
+
+// Without --lang the report speaks the plug-in's language: the stored choice,
+// else the system's.
+TEST_F (AnalyseTool, DefaultLanguageIsThePluginsSetting)
+{
+    ASSERT_TRUE (writeAudioFile (scratch.file ("a.wav"), FileKind::wav16, 48000.0,
+                                 { noteSequence (48000.0, { { 57, 0.0 } }) }));
+
+    // A home of the test's own, for this process's settings file and the tool's.
+    const auto home = scratch.file ("home");
+    home.createDirectory();
+    EnvironmentOverride environment;
+    environment.set ("HOME", home.getFullPathName());
+    environment.set ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+    environment.unset ("LC_MESSAGES");
+    environment.unset ("LANG");
+
+    struct LanguageCase
+    {
+        const char* stored;   // nullptr: no settings file
+        const char* locale;
+        bool english;
+    };
+
+    const LanguageCase cases[] = {
+        { nullptr, "es_ES.UTF-8", false },
+        { nullptr, "en_GB.UTF-8", true },
+        { "0", "en_GB.UTF-8", false },
+        { "1", "es_ES.UTF-8", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.stored != nullptr ? c.stored : "none") + " " + c.locale);
+        environment.set ("LC_ALL", c.locale);
+
+        auto settings = openSettings();
+        settings->getFile().deleteFile();
+
+        if (c.stored != nullptr)
+        {
+            settings->setValue ("lang", c.stored);
+            ASSERT_TRUE (settings->save());
+            ASSERT_TRUE (settings->getFile().isAChildOf (home));
+        }
+
+        const auto result = run ({ "a.wav" });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto notes = noteLinesOf (result);
+        ASSERT_EQ (notes.size(), 1) << result.out;
+        EXPECT_EQ (noteOf (notes[0]), c.english ? "A3" : "La3");
+        EXPECT_EQ (notes[0].contains ("estable"), ! c.english) << notes[0];
+    }
 }
 
 //==============================================================================
