@@ -122,12 +122,13 @@ juce::String analyseAudioFile (const juce::File& file, const juce::String& displ
     if (! processor.setBusesLayout (layout))
         return "the processor refused a " + channelSet.getDescription() + " layout";
 
-    // One block per hop of the analyser: frames complete on hop boundaries,
-    // so each block yields at most one reading, at its last sample.
-    // The hop is known once the analyser is prepared for the rate; the
-    // processor does not use the block size, so a second preparation with
-    // the real one, as a host would make it, changes nothing else.
-    constexpr int hopsPerRead = 32;
+    // Blocks of one analyser hop (128 decimated samples): the first frame
+    // completes at the end of the 8th hop and every later one a hop after it,
+    // so each block yields at most one reading, at its last sample. The hop
+    // is known once the analyser is prepared for the rate; the processor
+    // ignores the block size, so preparing again with the real one, as a host
+    // would, changes nothing else.
+    constexpr int hopsPerRead = 32;   // blocks read from the file at a time
     processor.prepareToPlay (sampleRate, 1);
 
     const double secondsPerReading = processor.analyser.secondsPerReading.load();
