@@ -1,1 +1,98 @@
-int main(){}
+// CPU cost of the analysis engine: milliseconds of CPU per second of audio
+// for a voiced harmonic tone, and the cost of the one pushSample call that
+// analyses a frame.
+#include "analysis/PitchAnalyser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+std::vector<float> harmonicTone (double frequency, double sampleRate, double seconds)
+{
+    std::vector<float> samples ((size_t) (seconds * sampleRate));
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            v += std::sin (2.0 * M_PI * frequency * h * (double) i / sampleRate) / h;
+        samples[i] = (float) (0.2 * v);
+    }
+    return samples;
+}
+
+// args: sample rate in Hz, tone in Hz
+void engineMsPerAudioSecond (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    const auto samples = harmonicTone ((double) state.range (1), sampleRate, 1.0);
+    PitchAnalyser analyser;
+    analyser.prepare (sampleRate);
+    analyser.resetPublication();
+
+    for (auto _ : state)
+    {
+        for (const float x : samples)
+            if (analyser.pushSample (x))
+                analyser.publish();
+        benchmark::ClobberMemory();
+    }
+
+    // One iteration is one second of audio: the CPU column, in milliseconds,
+    // is the CPU time per second of audio.
+}
+
+// Only the pushSample call that completes a hop and analyses a frame is timed.
+void frameAnalysisCallUs (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    const auto samples = harmonicTone ((double) state.range (1), sampleRate, 2.0);
+    PitchAnalyser analyser;
+    analyser.prepare (sampleRate);
+    analyser.resetPublication();
+    size_t next = 0;
+
+    for (auto _ : state)
+    {
+        for (;;)
+        {
+            const float x = samples[next];
+            next = (next + 1) % samples.size();
+
+            const auto start = std::chrono::steady_clock::now();
+            const bool analysed = analyser.pushSample (x);
+            const auto end = std::chrono::steady_clock::now();
+
+            if (analysed)
+            {
+                state.SetIterationTime (std::chrono::duration<double> (end - start).count());
+                analyser.publish();
+                break;
+            }
+        }
+    }
+}
+} // namespace
+
+BENCHMARK (engineMsPerAudioSecond)
+    ->ArgNames ({ "rate", "tone" })
+    ->Args ({ 44100, 110 })
+    ->Args ({ 48000, 110 })
+    ->Args ({ 96000, 110 })
+    ->Args ({ 192000, 110 })
+    ->Args ({ 48000, 41 })
+    ->Args ({ 48000, 440 })
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (frameAnalysisCallUs)
+    ->ArgNames ({ "rate", "tone" })
+    ->Args ({ 48000, 110 })
+    ->Args ({ 192000, 110 })
+    ->Args ({ 192000, 41 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "DifferenceKernels.h"
 
+#include <cstring>
+
 // The engine is compiled with -ffp-contract=off, so no clone fuses a multiply
 // and an add into an FMA: each clone rounds exactly as the plain loop does.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
@@ -10,46 +12,91 @@
 
 namespace difference_kernels
 {
+namespace
+{
+// Vectors of lags; each lane is one lag's own sum, so the lanes round
+// exactly as eight separate scalar loops would.
+typedef double Doubles8 __attribute__ ((vector_size (64)));
+typedef double Doubles4 __attribute__ ((vector_size (32)));
+typedef float Floats4 __attribute__ ((vector_size (16)));
+
+} // namespace
+
+static_assert (coarseBlock == 32, "the coarse kernel keeps four vectors of eight lags");
+static_assert (fineBlock % 4 == 0, "the fine kernel keeps vectors of four lags");
+
+// Every lane's sum is a dependent chain of additions; several vectors of lags
+// per pass give the processor independent chains to overlap.
 ORVINTAL_WIDE_CLONES
 void squaredDifferences (const double* x, int firstLag, int terms, double* out) noexcept
 {
     const double* lagged = x + firstLag;
-    double sums[coarseBlock] = {};
+    Doubles8 s0 {}, s1 {}, s2 {}, s3 {};
 
     for (int j = 0; j < terms; ++j)
     {
         const double current = x[j];
-
-        for (int k = 0; k < coarseBlock; ++k)
-        {
-            const double d = current - lagged[j + k];
-            sums[k] += d * d;
-        }
+        Doubles8 l0, l1, l2, l3;
+        std::memcpy (&l0, lagged + j, sizeof (l0));
+        std::memcpy (&l1, lagged + j + 8, sizeof (l1));
+        std::memcpy (&l2, lagged + j + 16, sizeof (l2));
+        std::memcpy (&l3, lagged + j + 24, sizeof (l3));
+        const Doubles8 d0 = current - l0, d1 = current - l1, d2 = current - l2, d3 = current - l3;
+        s0 += d0 * d0;
+        s1 += d1 * d1;
+        s2 += d2 * d2;
+        s3 += d3 * d3;
     }
 
-    for (int k = 0; k < coarseBlock; ++k)
-        out[k] = sums[k];
+    std::memcpy (out, &s0, sizeof (s0));
+    std::memcpy (out + 8, &s1, sizeof (s1));
+    std::memcpy (out + 16, &s2, sizeof (s2));
+    std::memcpy (out + 24, &s3, sizeof (s3));
 }
 
 ORVINTAL_WIDE_CLONES
-void singlePrecisionDifferences (const float* y, int firstLag, int terms, double* out) noexcept
+void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int beginTerm, int endTerm, double* sums) noexcept
 {
+    // Four lags to a vector: a vector of four floats widens to four doubles in
+    // one conversion.
+    constexpr int vectors = fineBlock / 4;
     const float* lagged = y + firstLag;
-    double sums[fineBlock] = {};
+    Doubles4 lanes[vectors];
+    std::memcpy (lanes, sums, sizeof (lanes));
 
-    for (int j = 0; j < terms; ++j)
+    for (int j = beginTerm; j < endTerm; ++j)
     {
         const float current = y[j];
 
-        for (int k = 0; k < fineBlock; ++k)
+        for (int v = 0; v < vectors; ++v)
         {
-            const double d = (double) (current - lagged[j + k]);
-            sums[k] += d * d;
+            Floats4 l;
+            std::memcpy (&l, lagged + j + 4 * v, sizeof (l));
+            const Doubles4 d = __builtin_convertvector (current - l, Doubles4);
+            lanes[v] += d * d;
         }
     }
 
-    for (int k = 0; k < fineBlock; ++k)
-        out[k] = sums[k];
+    std::memcpy (sums, lanes, sizeof (lanes));
+}
+
+ORVINTAL_WIDE_CLONES
+double sumOfSquaresAnyOrder (const float* y, int count) noexcept
+{
+    Doubles4 lanes {};
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Floats4 v;
+        std::memcpy (&v, y + i, sizeof (v));
+        const Doubles4 d = __builtin_convertvector (v, Doubles4);
+        lanes += d * d;
+    }
+
+    double sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; i < count; ++i)
+        sum += (double) y[i] * (double) y[i];
+    return sum;
 }
 
 double plainSquaredDifference (const double* x, int lag, int terms) noexcept

@@ -7,21 +7,26 @@ namespace difference_kernels
 {
 /** Lags evaluated side by side by squaredDifferences. Callers pad the input
     so that a whole block can be read past the last lag they need. */
-constexpr int coarseBlock = 16;
+constexpr int coarseBlock = 32;
 
 /** Lags evaluated side by side by singlePrecisionDifferences. */
-constexpr int fineBlock = 16;
+constexpr int fineBlock = 40;
 
 /** out[k] = sum over j = 0 .. terms-1 of (x[j] - x[j + firstLag + k])^2 for
     k = 0 .. coarseBlock-1, in double precision, each sum in increasing j.
     x must hold terms + firstLag + coarseBlock - 1 values. */
 void squaredDifferences (const double* x, int firstLag, int terms, double* out) noexcept;
 
-/** out[k] = sum over j = 0 .. terms-1 of double (float (y[j] - y[j + firstLag + k]))^2
+/** sums[k] += sum over j = beginTerm .. endTerm-1 of double (float (y[j] - y[j + firstLag + k]))^2
     for k = 0 .. fineBlock-1: the difference is formed in single precision,
-    squared and summed in double precision, each sum in increasing j.
-    y must hold terms + firstLag + fineBlock - 1 values. */
-void singlePrecisionDifferences (const float* y, int firstLag, int terms, double* out) noexcept;
+    squared and summed in double precision, each sum in increasing j. Calling
+    it again from endTerm on continues the very same sums.
+    y must hold endTerm + firstLag + fineBlock - 1 values. */
+void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int beginTerm, int endTerm, double* sums) noexcept;
+
+/** The sum of y[i]^2 over count values, added in whatever order is fastest:
+    only for bounds, never for a result that must match a plain loop. */
+double sumOfSquaresAnyOrder (const float* y, int count) noexcept;
 
 /** The plain loops the two kernels above must match bit for bit. */
 double plainSquaredDifference (const double* x, int lag, int terms) noexcept;

@@ -297,8 +297,9 @@ void PitchAnalyser::estimatePeriod() noexcept
     const double coarseLag = decimation * p;
 
     // 6) fine period on the full-rate ring
+    // Nothing reads this call's quality, so its energy sum is skipped.
     double quality = 1.0;
-    double refined = refineLag (coarseLag, quality);
+    double refined = refineLag (coarseLag, quality, RefineUse::periodOnly);
 
     if (refined < 0.0 && dipContinuesPastRange)
         return handleMiss();
@@ -310,14 +311,14 @@ void PitchAnalyser::estimatePeriod() noexcept
         if (sampleRate / (0.5 * refined) > highestFrequency)
         {
             double q = 1.0;
-            if (refineLag (0.5 * refined, q) > 0.0 && q < threshold)
+            if (refineLag (0.5 * refined, q, RefineUse::matchTest) > 0.0 && q < threshold)
                 return handleMiss();
         }
 
         if (sampleRate / (refined / 3.0) > highestFrequency)
         {
             double q = 1.0;
-            if (refineLag (refined / 3.0, q) > 0.0 && q < threshold)
+            if (refineLag (refined / 3.0, q, RefineUse::matchTest) > 0.0 && q < threshold)
                 return handleMiss();
         }
 
@@ -325,7 +326,7 @@ void PitchAnalyser::estimatePeriod() noexcept
         if (sampleRate / (0.5 * refined) <= highestFrequency)
         {
             double halfQuality = 1.0;
-            const double half = refineLag (0.5 * refined, halfQuality);
+            const double half = refineLag (0.5 * refined, halfQuality, RefineUse::matchTest);
             if (half > 0.0 && halfQuality < threshold)
                 refined = half;
         }
@@ -369,7 +370,7 @@ void PitchAnalyser::handleMiss() noexcept
     }
 }
 
-double PitchAnalyser::refineLag (double lag, double& quality) noexcept
+double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noexcept
 {
     quality = 1.0;
 
@@ -392,10 +393,32 @@ double PitchAnalyser::refineLag (double lag, double& quality) noexcept
     const float* y = refineSpan.data();
 
     // 3) squared differences of every candidate lag
-    double e[refineTableSize + difference_kernels::fineBlock];
+    double e[refineTableSize + difference_kernels::fineBlock] {};
     const int candidates = hi - lo + 1;
-    for (int first = 0; first < candidates; first += difference_kernels::fineBlock)
-        difference_kernels::singlePrecisionDifferences (y, lo + first, terms, e + first);
+    const auto accumulate = [&] (int beginTerm, int endTerm)
+    {
+        for (int first = 0; first < candidates; first += difference_kernels::fineBlock)
+            difference_kernels::accumulateSinglePrecisionDifferences (y, lo + first, beginTerm, endTerm, e + first);
+    };
+
+    int termsDone = 0;
+
+    if (use == RefineUse::matchTest)
+    {
+        // The caller only asks whether the quality comes out under the
+        // threshold. The sums only grow as terms are added, and the energy of
+        // the two stretches is at most twice that of the whole span; once
+        // every partial sum is past threshold x that bound, the answer is no.
+        termsDone = terms / 8;
+        accumulate (0, termsDone);
+
+        const double energyBound = 2.0 * difference_kernels::sumOfSquaresAnyOrder (y, terms + hi) * 1.001;
+        const double smallest = *std::min_element (e, e + candidates);
+        if (smallest > threshold * energyBound)
+            return -1.0;
+    }
+
+    accumulate (termsDone, terms);
 
     // 4) the best candidate; the first wins a tie
     int best = 0;
@@ -409,15 +432,18 @@ double PitchAnalyser::refineLag (double lag, double& quality) noexcept
     const int bestLag = lo + best;
 
     // 5) quality: the residual relative to the energy of both stretches
-    double energy = 0.0;
-    for (int j = 0; j < terms; ++j)
+    if (use != RefineUse::periodOnly)
     {
-        const double current = (double) y[j];
-        const double lagged = (double) y[j + bestLag];
-        energy += current * current + lagged * lagged;
-    }
+        double energy = 0.0;
+        for (int j = 0; j < terms; ++j)
+        {
+            const double current = (double) y[j];
+            const double lagged = (double) y[j + bestLag];
+            energy += current * current + lagged * lagged;
+        }
 
-    quality = energy > 0.0 ? e[best] / energy : 1.0;
+        quality = energy > 0.0 ? e[best] / energy : 1.0;
+    }
 
     // 6) parabolic interpolation
     const double den = e[best - 1] - 2.0 * e[best] + e[best + 1];

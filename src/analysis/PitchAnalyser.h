@@ -114,7 +114,17 @@ private:
     void estimatePeriod() noexcept;
     void acceptFrequency (double frequency) noexcept;
     void handleMiss() noexcept;
-    double refineLag (double lag, double& quality) noexcept;
+    /** What a caller of refineLag reads: the period alone, the period and its
+        quality, or only whether the quality is under the threshold (then a
+        period whose quality is provably above it may come back as -1). */
+    enum class RefineUse
+    {
+        periodOnly,
+        withQuality,
+        matchTest
+    };
+
+    double refineLag (double lag, double& quality, RefineUse use) noexcept;
     void computeDifferencesUpTo (int lag) noexcept;
 
     double sampleRate = 48000.0;
@@ -145,8 +155,8 @@ private:
     // Working storage of the estimator, sized once so that no frame allocates.
     double highPassCorner = 20.0, lowPassCorner = 4800.0;
     uint32_t fullRateMask = 0;
-    std::array<double, windowSize + 32> windowAsDouble {};   // padded for whole lag blocks
-    std::array<double, maxLagCount + 32> differences {};
+    std::array<double, windowSize + 64> windowAsDouble {};   // padded for whole lag blocks
+    std::array<double, maxLagCount + 64> differences {};
     int differencesComputed = 0;   // d(1) .. d(differencesComputed) are valid
     double differenceRunningSum = 0.0;
     std::vector<float> refineSpan;  // linear copy of the ring stretch refineLag reads

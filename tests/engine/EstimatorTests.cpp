@@ -1,0 +1,168 @@
+// Period estimation: tones read back to a fraction of a cent in the right
+// octave, the range limits, and the miss, hold and median rules.
+#include "engine/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+using test_signals::centsBetween;
+
+// Readings of one second of a steady tone; the last one is long past the
+// confidence ramp and the median's warm-up.
+std::vector<test_signals::Reading> readTone (double frequency, double sampleRate, int harmonics, double seconds = 1.0)
+{
+    PitchAnalyser analyser;
+    analyser.prepare (sampleRate);
+    analyser.resetPublication();
+    return test_signals::run (analyser, test_signals::tone (frequency, sampleRate, seconds, harmonics));
+}
+
+TEST (Estimator, TonesFrom30HzTo2kHzReadBackWithinAFractionOfACent)
+{
+    const double frequencies[] = { 30.0, 32.7, 41.2, 55.0, 82.41, 110.0, 146.83, 196.0, 261.63,
+                                   329.63, 440.0, 587.33, 880.0, 1174.66, 1567.98, 2000.0 };
+    double worstCents = 0.0;
+
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+        for (const int harmonics : { 1, 6 })
+            for (const double frequency : frequencies)
+            {
+                SCOPED_TRACE (testing::Message() << frequency << " Hz, " << harmonics << " harmonics at " << sampleRate);
+                const auto readings = readTone (frequency, sampleRate, harmonics);
+                ASSERT_FALSE (readings.empty());
+
+                // Every voiced reading after the first few lies in the right octave.
+                for (size_t i = 3; i < readings.size(); ++i)
+                    if (readings[i].frequency > 0.0f)
+                        EXPECT_LT (std::abs (centsBetween (readings[i].frequency, frequency)), 50.0) << "reading " << i;
+
+                const double cents = centsBetween (readings.back().frequency, frequency);
+                worstCents = std::max (worstCents, std::abs (cents));
+                EXPECT_LT (std::abs (cents), 0.25);
+                EXPECT_GE (readings.back().confidence, 0.6f);
+            }
+
+    std::printf ("worst error over the tone table: %.4f cents\n", worstCents);
+}
+
+// Tones just outside 30 Hz .. 2 kHz are no pitch, not a wrong note.
+TEST (Estimator, TonesOutsideTheRangeGiveNoPitch)
+{
+    struct Case
+    {
+        double frequency, sampleRate;
+    };
+
+    for (const auto& c : { Case { 27.5, 48000.0 }, Case { 29.0, 48000.0 }, Case { 30.0, 16000.0 },
+                           Case { 2400.0, 48000.0 }, Case { 3600.0, 48000.0 }, Case { 2400.0, 96000.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.frequency << " Hz at " << c.sampleRate);
+        for (const int harmonics : { 1, 3 })
+        {
+            const auto readings = readTone (c.frequency, c.sampleRate, harmonics, 2.0);
+            ASSERT_GT (readings.size(), 20u);
+            for (size_t i = 10; i < readings.size(); ++i)
+                EXPECT_LT (readings[i].confidence, 0.2f) << "reading " << i << " at " << readings[i].frequency << " Hz";
+            EXPECT_EQ (readings.back().frequency, 0.0f);
+        }
+    }
+}
+
+TEST (Estimator, TonesJustInsideTheRangeStillRead)
+{
+    for (const double frequency : { 29.85, 30.0, 440.0 })
+    {
+        SCOPED_TRACE (frequency);
+        const auto readings = readTone (frequency, 48000.0, 1, 2.0);
+        EXPECT_LT (std::abs (centsBetween (readings.back().frequency, frequency)), 0.5);
+        EXPECT_GT (readings.back().confidence, 0.9f);
+    }
+}
+
+// Pure steady tones high in the range are as trustworthy as low ones.
+TEST (Estimator, SteadyHighSinesReachStableConfidence)
+{
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+        for (double frequency = 1000.0; frequency <= 2000.0; frequency += 41.3)
+        {
+            SCOPED_TRACE (testing::Message() << frequency << " Hz at " << sampleRate);
+            const auto readings = readTone (frequency, sampleRate, 1, 0.5);
+            ASSERT_GT (readings.size(), 8u);
+            for (size_t i = 8; i < readings.size(); ++i)
+                EXPECT_GE (readings[i].confidence, 0.6f) << "reading " << i;
+        }
+}
+
+TEST (Estimator, NoiseGivesMisses)
+{
+    PitchAnalyser analyser;
+    analyser.prepare (48000.0);
+    analyser.resetPublication();
+    uint32_t state = 12345u;
+    std::vector<float> noise ((size_t) 48000);
+    for (auto& x : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        x = (float) ((double) state / 4294967296.0 - 0.5);
+    }
+    const auto readings = test_signals::run (analyser, noise);
+    for (const auto& r : readings)
+        EXPECT_LT (r.confidence, 0.2f);
+}
+
+TEST (Estimator, MedianOfThreeAndTheMissRule)
+{
+    PitchAnalyser analyser;
+    analyser.prepare (48000.0);
+    using Access = PitchAnalyserTestAccess;
+
+    // The first two accepted values pass as they are, then the median of three.
+    const double accepted[] = { 100.0, 300.0, 110.0, 120.0, 500.0 };
+    const double expected[] = { 100.0, 300.0, 110.0, 120.0, 120.0 };
+    for (size_t i = 0; i < std::size (accepted); ++i)
+    {
+        Access::accept (analyser, accepted[i]);
+        EXPECT_EQ (analyser.getOutputFrequency(), expected[i]) << i;
+    }
+
+    // One miss holds the output and leaves the median alone ...
+    Access::miss (analyser);
+    EXPECT_EQ (analyser.getOutputFrequency(), 120.0);
+    Access::accept (analyser, 130.0);
+    EXPECT_EQ (analyser.getOutputFrequency(), 130.0); // median of 120, 500, 130
+
+    // ... two in a row clear it and restart the median.
+    Access::miss (analyser);
+    Access::miss (analyser);
+    EXPECT_EQ (analyser.getOutputFrequency(), 0.0);
+    EXPECT_EQ (Access::recentCount (analyser), 0);
+    Access::accept (analyser, 200.0);
+    EXPECT_EQ (analyser.getOutputFrequency(), 200.0);
+    Access::accept (analyser, 900.0);
+    EXPECT_EQ (analyser.getOutputFrequency(), 900.0);
+}
+
+// The miss count only has to tell a first miss from a later one: after any
+// number of misses it stays small and the rule still holds.
+TEST (Estimator, MissCountStaysBounded)
+{
+    PitchAnalyser analyser;
+    analyser.prepare (48000.0);
+    using Access = PitchAnalyserTestAccess;
+
+    for (int i = 0; i < 100000; ++i)
+        Access::miss (analyser);
+    EXPECT_LE (Access::missCount (analyser), 2);
+
+    Access::accept (analyser, 440.0);
+    Access::miss (analyser);
+    EXPECT_EQ (analyser.getOutputFrequency(), 440.0);
+    Access::miss (analyser);
+    EXPECT_EQ (analyser.getOutputFrequency(), 0.0);
+}
+} // namespace

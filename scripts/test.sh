@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build
+
+# Tests that open windows get a virtual display when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
+else
+    ctest --test-dir build --output-on-failure -j2
+fi
