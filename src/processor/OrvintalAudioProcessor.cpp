@@ -84,13 +84,9 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
         return {};
 
     // A length field larger than the data present is read up to the end of
-    // the data. The copy has zero padding because the UTF-8 decoder reads a
-    // multi-byte sequence whole, even past the end of a malformed buffer.
+    // the data. The text is copied as it is and ends at its first zero byte.
     const auto textBytes = juce::jmin (sizeInBytes - headerBytes, declaredLength);
-    juce::HeapBlock<char> text ((size_t) textBytes + 4, true);
-    std::memcpy (text.get(), juce::addBytesToPointer (data, headerBytes), (size_t) textBytes);
-
-    const auto document = juce::String::fromUTF8 (text.get(), textBytes).trimEnd();
+    const auto document = juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes, textBytes).trimEnd();
 
     if (! document.endsWithChar ('>'))
         return {};

@@ -1,0 +1,282 @@
+// Loads the built VST3 and LV2 bundles through the framework's own plug-in
+// hosting and checks what a host sees: identity, the parameter, bit-exact
+// audio and the saved state.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include "PluginTestSupport.h"
+
+// The framework's own message pump step, which its event loop runs; declared
+// here because modal loops (runDispatchLoopUntil) are compiled out.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using plugintest::bitIdentical;
+using plugintest::fillWithNoise;
+
+namespace
+{
+constexpr auto lv2Uri = "https://ostrevalo.com/plugins/orvintal";
+
+struct FormatCase
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> createFormat;
+    std::function<juce::String (juce::AudioPluginFormat&)> findIdentifier;
+};
+
+std::ostream& operator<< (std::ostream& os, const FormatCase& c) { return os << c.name; }
+
+const FormatCase formats[] = {
+    { "VST3",
+      [] { return std::make_unique<juce::VST3PluginFormat>(); },
+      [] (juce::AudioPluginFormat&) { return juce::String (ORVINTAL_VST3_BUNDLE); } },
+    { "LV2",
+      [] { return std::make_unique<juce::LV2PluginFormat>(); },
+      [] (juce::AudioPluginFormat& format)
+      {
+          // Only the build's own bundle folder: HOME points into the build
+          // tree, so no installed copy of the same URI can be found instead.
+          const auto bundle = juce::File (ORVINTAL_LV2_BUNDLE);
+          format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+          return juce::String (lv2Uri);
+      } },
+};
+
+juce::AudioProcessorParameter* findA4 (juce::AudioPluginInstance& instance)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == "A4 (Hz)")
+            return parameter;
+
+    return nullptr;
+}
+
+int a4Of (juce::AudioProcessorParameter& parameter)
+{
+    return juce::roundToInt (415.0f + 51.0f * parameter.getValue());
+}
+
+/** Lets the message thread deliver what the plug-in and the host's parameter
+    plumbing post to it. */
+void pumpMessages (int milliseconds = 20)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+class HostedPlugin : public ::testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override
+    {
+        format = GetParam().createFormat();
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, GetParam().findIdentifier (*format));
+        ASSERT_EQ (found.size(), 1) << "the built bundle was not found";
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 1024)
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (description, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    /** Processes noise in blocks of the given sizes and expects every sample
+        back unchanged. */
+    void expectBitExact (juce::AudioPluginInstance& instance, int channels, double sampleRate,
+                         std::initializer_list<int> blockSizes, juce::Random& random)
+    {
+        const auto maxBlock = *std::max_element (blockSizes.begin(), blockSizes.end());
+        instance.setRateAndBufferSizeDetails (sampleRate, maxBlock);
+        instance.prepareToPlay (sampleRate, maxBlock);
+
+        juce::MidiBuffer midi;
+        for (int repeat = 0; repeat < 3; ++repeat)
+        {
+            for (const auto size : blockSizes)
+            {
+                juce::AudioBuffer<float> buffer (channels, size), original;
+                fillWithNoise (buffer, random);
+                original.makeCopyOf (buffer);
+                instance.processBlock (buffer, midi);
+                ASSERT_TRUE (bitIdentical (buffer, original)) << "block of " << size;
+            }
+        }
+
+        instance.releaseResources();
+    }
+
+    void processSilence (juce::AudioPluginInstance& instance)
+    {
+        instance.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (instance.getTotalNumInputChannels(), 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+        pumpMessages();
+        instance.processBlock (buffer, midi);
+        instance.releaseResources();
+        pumpMessages();
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+};
+} // namespace
+
+TEST_P (HostedPlugin, IsListedAsAnEffectWithoutMidi)
+{
+    EXPECT_EQ (description.pluginFormatName, GetParam().name);
+    EXPECT_EQ (description.name, "ORVINTAL");
+    EXPECT_EQ (description.manufacturerName, "Ostrevalo");
+    // The framework's LV2 hosting reads no version; check-lv2info.sh checks
+    // the release the bundle declares.
+    if (std::string (GetParam().name) == "LV2")
+        EXPECT_TRUE (description.version.isEmpty() || description.version == "1.0.0") << description.version;
+    else
+        EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "ORVINTAL");
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_FALSE (instance->isMidiEffect());
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (instance->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
+}
+
+TEST_P (HostedPlugin, ExposesTheA4Parameter)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    // The wrappers may add a host bypass of their own; besides it, A4 is the
+    // only parameter.
+    int others = 0;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->getName (100) != "A4 (Hz)" && ! parameter->getName (100).containsIgnoreCase ("bypass"))
+            ++others;
+    EXPECT_EQ (others, 0);
+
+    auto* a4 = findA4 (*instance);
+    ASSERT_NE (a4, nullptr);
+    EXPECT_NEAR (a4->getDefaultValue(), 25.0f / 51.0f, 1.0e-6f);
+    EXPECT_NEAR (a4->getValue(), 25.0f / 51.0f, 1.0e-6f);
+    EXPECT_EQ (a4Of (*a4), 440);
+    EXPECT_TRUE (a4->isAutomatable());
+    EXPECT_EQ (a4->getText (0.0f, 100).getIntValue(), 415);
+    EXPECT_EQ (a4->getText (1.0f, 100).getIntValue(), 466);
+    EXPECT_EQ (a4->getText (25.0f / 51.0f, 100).getIntValue(), 440);
+}
+
+TEST_P (HostedPlugin, PassesRandomAudioThroughBitExact)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    juce::Random random (21);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        expectBitExact (*instance, 2, rate, { 1, 7, 127, 441, 1021, 2047 }, random);
+    }
+}
+
+TEST_P (HostedPlugin, PassesMonoAudioThroughBitExactWhereTheFormatOffersMono)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto mono = juce::AudioChannelSet::mono();
+    juce::AudioProcessor::BusesLayout monoLayout;
+    monoLayout.inputBuses.add (mono);
+    monoLayout.outputBuses.add (mono);
+
+    if (std::string (GetParam().name) == "LV2")
+    {
+        // The LV2 wrapper declares fixed ports, those of the default stereo
+        // layout, so an LV2 host cannot ask for mono.
+        EXPECT_FALSE (instance->checkBusesLayoutSupported (monoLayout));
+        return;
+    }
+
+    ASSERT_TRUE (instance->setBusesLayout (monoLayout));
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 1);
+    juce::Random random (22);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        expectBitExact (*instance, 1, rate, { 1, 7, 127, 441, 1021, 2047 }, random);
+    }
+
+    // Mono in with stereo out is refused, as the processor refuses it.
+    juce::AudioProcessor::BusesLayout mixed;
+    mixed.inputBuses.add (mono);
+    mixed.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (mixed));
+}
+
+TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
+{
+    juce::MemoryBlock saved;
+    {
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        auto* a4 = findA4 (*instance);
+        ASSERT_NE (a4, nullptr);
+
+        a4->setValueNotifyingHost (17.0f / 51.0f);   // 432 Hz
+        processSilence (*instance);                   // delivers the change to the plug-in
+        EXPECT_EQ (a4Of (*a4), 432);
+        instance->getStateInformation (saved);
+        ASSERT_GT (saved.getSize(), 0u);
+    }
+
+    auto fresh = createInstance();
+    ASSERT_NE (fresh, nullptr);
+    auto* a4 = findA4 (*fresh);
+    ASSERT_NE (a4, nullptr);
+    ASSERT_EQ (a4Of (*a4), 440);
+
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    processSilence (*fresh);   // lets the plug-in report its restored value
+    EXPECT_EQ (a4Of (*a4), 432);
+
+    // Saved again, the fresh instance yields a state that restores 432 too.
+    juce::MemoryBlock resaved;
+    fresh->getStateInformation (resaved);
+    auto third = createInstance();
+    ASSERT_NE (third, nullptr);
+    third->setStateInformation (resaved.getData(), (int) resaved.getSize());
+    processSilence (*third);
+    EXPECT_EQ (a4Of (*findA4 (*third)), 432);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI messageThread;
+    return RUN_ALL_TESTS();
+}
