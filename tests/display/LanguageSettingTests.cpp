@@ -23,7 +23,7 @@ protected:
     {
         // Never touch a real user's folder: main points HOME at a private one.
         ASSERT_FALSE (testHomeFolder().empty());
-        ASSERT_EQ (juce::File ("~").getFullPathName(), juce::String (testHomeFolder()));
+        ASSERT_EQ (juce::File ("~"), juce::File (juce::String (testHomeFolder())));
 
         for (auto* name : localeVariables)
             if (auto* value = std::getenv (name))
