@@ -1,0 +1,58 @@
+// Helpers for the orvintal-analyse tests: synthetic signals, audio files
+// written in a scratch folder, and running the built tool as a child process.
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
+
+namespace tooltest
+{
+struct ToolResult
+{
+    int exitCode = -1;
+    juce::String out, err;
+
+    juce::StringArray outLines() const;
+};
+
+/** Runs the built orvintal-analyse with `arguments` in `workingDirectory`.
+    stdout and stderr are captured apart. If `stderrTerminal` is given, it is
+    used as the child's stderr instead (a terminal for the progress test). */
+ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
+                    int stderrTerminal = -1);
+
+/** A scratch folder deleted with the object. */
+struct ScratchFolder
+{
+    ScratchFolder();
+    ~ScratchFolder();
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File folder;
+};
+
+enum class FileKind { wavFloat, wav16, wav24, aiff16, flac16, oggVorbis };
+
+/** Writes `audio` (one vector per channel) to `file`. Returns false when the
+    format's writer is not available. */
+bool writeAudioFile (const juce::File& file, FileKind kind, double sampleRate,
+                     const std::vector<std::vector<float>>& audio);
+
+/** A note of the test sequences: MIDI note and deviation in cents from 440 Hz
+    equal temperament. */
+struct ToneSpec
+{
+    int note;
+    double cents;
+};
+
+double frequencyOf (int note, double cents, double a4 = 440.0);
+
+/** Appends `seconds` of a sine with a few harmonics at `frequency` Hz, faded
+    in and out over 5 ms, amplitude about 0.4. */
+void appendTone (std::vector<float>& samples, double sampleRate, double frequency, double seconds);
+
+void appendSilence (std::vector<float>& samples, double sampleRate, double seconds);
+} // namespace tooltest

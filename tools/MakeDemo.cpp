@@ -1,0 +1,91 @@
+// orvintal-make-demo: writes the demo recording that README's first command
+// analyses: five plucked-string notes, some in tune and some not.
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+struct DemoNote
+{
+    int note;       // MIDI note number
+    double cents;   // deviation from equal temperament at A4 = 440 Hz
+};
+
+// A2 in tune, D3 nearly so, G3 and B3 audibly off, E4 in tune.
+constexpr DemoNote demoNotes[] = { { 45, 0.0 }, { 50, -2.0 }, { 55, 9.0 }, { 59, -17.0 }, { 64, 1.0 } };
+
+constexpr double sampleRate = 48000.0;   // Hz
+constexpr double noteSeconds = 1.2;
+constexpr double gapSeconds = 0.3;
+constexpr int harmonics = 8;
+constexpr double decaySeconds = 0.9;     // amplitude time constant of the pluck
+constexpr double attackSeconds = 0.005;
+
+double frequencyOf (const DemoNote& n)
+{
+    return 440.0 * std::pow (2.0, (n.note - 69 + n.cents / 100.0) / 12.0);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::fputs ("usage: orvintal-make-demo OUTPUT.wav\n", stderr);
+        return 2;
+    }
+
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    output.getParentDirectory().createDirectory();
+    output.deleteFile();
+
+    const int noteSamples = (int) (noteSeconds * sampleRate);
+    const int gapSamples = (int) (gapSeconds * sampleRate);
+    juce::AudioBuffer<float> audio (1, gapSamples + (int) std::size (demoNotes) * (noteSamples + gapSamples));
+    audio.clear();
+
+    juce::Random noise (20240613);   // fixed seed: the same file on every build
+    int start = gapSamples;
+
+    for (const auto& n : demoNotes)
+    {
+        const double f0 = frequencyOf (n);
+
+        for (int i = 0; i < noteSamples; ++i)
+        {
+            const double t = i / sampleRate;
+            const double envelope = std::min (1.0, t / attackSeconds) * std::exp (-t / decaySeconds);
+            double x = 0.0;
+
+            // Upper harmonics die away faster, as on a real string.
+            for (int k = 1; k <= harmonics; ++k)
+                x += std::sin (juce::MathConstants<double>::twoPi * k * f0 * t) / k * std::exp (-t * (k - 1) * 0.8);
+
+            audio.setSample (0, start + i, (float) (0.3 * envelope * x));
+        }
+
+        start += noteSamples + gapSamples;
+    }
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.addSample (0, i, 0.002f * (noise.nextFloat() * 2.0f - 1.0f));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (output.createOutputStream().release());
+
+    if (stream == nullptr)
+    {
+        std::fprintf (stderr, "orvintal-make-demo: cannot write %s\n", output.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, 24, {}, 0));
+
+    if (writer == nullptr)
+        return 1;
+
+    stream.release();   // the writer owns the stream now
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) ? 0 : 1;
+}
