@@ -23,7 +23,7 @@ typedef float Floats4 __attribute__ ((vector_size (16)));
 } // namespace
 
 static_assert (coarseBlock == 32, "the coarse kernel keeps four vectors of eight lags");
-static_assert (fineBlock % 4 == 0, "the fine kernel keeps vectors of four lags");
+static_assert (fineBlock == 40, "the fine kernel keeps up to ten vectors of four lags");
 
 // Every lane's sum is a dependent chain of additions; several vectors of lags
 // per pass give the processor independent chains to overlap.
@@ -54,30 +54,57 @@ void squaredDifferences (const double* x, int firstLag, int terms, double* out) 
     std::memcpy (out + 24, &s3, sizeof (s3));
 }
 
-ORVINTAL_WIDE_CLONES
-void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int beginTerm, int endTerm, double* sums) noexcept
+namespace
 {
-    // Four lags to a vector: a vector of four floats widens to four doubles in
-    // one conversion.
-    constexpr int vectors = fineBlock / 4;
-    const float* lagged = y + firstLag;
-    Doubles4 lanes[vectors];
+// Four lags to a vector: a vector of four floats widens to four doubles in
+// one conversion. Inlined into each clone below, so it takes the clone's
+// instruction set.
+template <int groups>
+__attribute__ ((always_inline)) inline void accumulateGroups (const float* y, const float* lagged, int beginTerm,
+                                                              int endTerm, double* sums) noexcept
+{
+    Doubles4 lanes[groups];
     std::memcpy (lanes, sums, sizeof (lanes));
 
     for (int j = beginTerm; j < endTerm; ++j)
     {
         const float current = y[j];
 
-        for (int v = 0; v < vectors; ++v)
+        for (int g = 0; g < groups; ++g)
         {
             Floats4 l;
-            std::memcpy (&l, lagged + j + 4 * v, sizeof (l));
+            std::memcpy (&l, lagged + j + 4 * g, sizeof (l));
             const Doubles4 d = __builtin_convertvector (current - l, Doubles4);
-            lanes[v] += d * d;
+            lanes[g] += d * d;
         }
     }
 
     std::memcpy (sums, lanes, sizeof (lanes));
+}
+} // namespace
+
+ORVINTAL_WIDE_CLONES
+void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int lagCount, int beginTerm, int endTerm,
+                                           double* sums) noexcept
+{
+    // As many vectors as the lags need: fewer lanes is less work, and every
+    // lane is an independent chain of additions.
+    const float* lagged = y + firstLag;
+
+    switch ((lagCount + 3) / 4)
+    {
+        case 1: accumulateGroups<1> (y, lagged, beginTerm, endTerm, sums); break;
+        case 2: accumulateGroups<2> (y, lagged, beginTerm, endTerm, sums); break;
+        case 3: accumulateGroups<3> (y, lagged, beginTerm, endTerm, sums); break;
+        case 4: accumulateGroups<4> (y, lagged, beginTerm, endTerm, sums); break;
+        case 5: accumulateGroups<5> (y, lagged, beginTerm, endTerm, sums); break;
+        case 6: accumulateGroups<6> (y, lagged, beginTerm, endTerm, sums); break;
+        case 7: accumulateGroups<7> (y, lagged, beginTerm, endTerm, sums); break;
+        case 8: accumulateGroups<8> (y, lagged, beginTerm, endTerm, sums); break;
+        case 9: accumulateGroups<9> (y, lagged, beginTerm, endTerm, sums); break;
+        case 10: accumulateGroups<10> (y, lagged, beginTerm, endTerm, sums); break;
+        default: break;
+    }
 }
 
 ORVINTAL_WIDE_CLONES

@@ -9,7 +9,7 @@ namespace difference_kernels
     so that a whole block can be read past the last lag they need. */
 constexpr int coarseBlock = 32;
 
-/** Lags evaluated side by side by singlePrecisionDifferences. */
+/** The most lags accumulateSinglePrecisionDifferences evaluates side by side. */
 constexpr int fineBlock = 40;
 
 /** out[k] = sum over j = 0 .. terms-1 of (x[j] - x[j + firstLag + k])^2 for
@@ -18,11 +18,14 @@ constexpr int fineBlock = 40;
 void squaredDifferences (const double* x, int firstLag, int terms, double* out) noexcept;
 
 /** sums[k] += sum over j = beginTerm .. endTerm-1 of double (float (y[j] - y[j + firstLag + k]))^2
-    for k = 0 .. fineBlock-1: the difference is formed in single precision,
-    squared and summed in double precision, each sum in increasing j. Calling
-    it again from endTerm on continues the very same sums.
-    y must hold endTerm + firstLag + fineBlock - 1 values. */
-void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int beginTerm, int endTerm, double* sums) noexcept;
+    for k = 0 .. lagCount-1 (lagCount at most fineBlock, rounded up to a
+    multiple of 4 lags that are all computed): the difference is formed in
+    single precision, squared and summed in double precision, each sum in
+    increasing j. Calling it again from endTerm on continues the very same sums.
+    y must hold endTerm + firstLag + fineBlock - 1 values; sums must hold
+    lagCount rounded up to a multiple of 4. */
+void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int lagCount, int beginTerm, int endTerm,
+                                           double* sums) noexcept;
 
 /** The sum of y[i]^2 over count values, added in whatever order is fastest:
     only for bounds, never for a result that must match a plain loop. */

@@ -392,42 +392,96 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
 
     const float* y = refineSpan.data();
 
-    // 3) squared differences of every candidate lag
+    // 3) squared differences of the candidate lags, in groups of four lags
+    constexpr int groupSize = 4;
+    constexpr int groupsPerCall = difference_kernels::fineBlock / groupSize;
     double e[refineTableSize + difference_kernels::fineBlock] {};
+    bool complete[(refineTableSize + difference_kernels::fineBlock) / groupSize] {};
     const int candidates = hi - lo + 1;
-    const auto accumulate = [&] (int beginTerm, int endTerm)
+    const int groupCount = (candidates + groupSize - 1) / groupSize;
+    const int firstTerms = terms / 8;
+
+    const auto accumulate = [&] (int firstGroup, int endGroup, int beginTerm, int endTerm)
     {
-        for (int first = 0; first < candidates; first += difference_kernels::fineBlock)
-            difference_kernels::accumulateSinglePrecisionDifferences (y, lo + first, beginTerm, endTerm, e + first);
+        for (int g = firstGroup; g < endGroup; g += groupsPerCall)
+        {
+            const int lags = std::min (groupsPerCall, endGroup - g) * groupSize;
+            difference_kernels::accumulateSinglePrecisionDifferences (y, lo + g * groupSize, lags, beginTerm, endTerm,
+                                                                      e + g * groupSize);
+        }
     };
 
-    int termsDone = 0;
+    const auto completeGroups = [&] (int firstGroup, int endGroup)
+    {
+        accumulate (firstGroup, endGroup, firstTerms, terms);
+        for (int g = firstGroup; g < endGroup; ++g)
+            complete[g] = true;
+    };
+
+    // Every sum starts with the same first stretch of terms. Sums of squares
+    // only grow as terms are added (in floating point too), so a partial sum
+    // is a lower bound of the whole.
+    accumulate (0, groupCount, 0, firstTerms);
 
     if (use == RefineUse::matchTest)
     {
         // The caller only asks whether the quality comes out under the
-        // threshold. The sums only grow as terms are added, and the energy of
-        // the two stretches is at most twice that of the whole span; once
-        // every partial sum is past threshold x that bound, the answer is no.
-        termsDone = terms / 8;
-        accumulate (0, termsDone);
-
+        // threshold. The energy of the two stretches is at most twice that of
+        // the whole span; once every partial sum is past threshold x that
+        // bound, the answer is no.
         const double energyBound = 2.0 * difference_kernels::sumOfSquaresAnyOrder (y, terms + hi) * 1.001;
-        const double smallest = *std::min_element (e, e + candidates);
-        if (smallest > threshold * energyBound)
+        if (*std::min_element (e, e + candidates) > threshold * energyBound)
             return -1.0;
     }
 
-    accumulate (termsDone, terms);
+    // Finish the group of the smallest partial sum first. A lag whose partial
+    // sum already exceeds a finished sum cannot be the smallest, so only the
+    // groups that still hold a contender are finished.
+    const int leader = (int) (std::min_element (e, e + candidates) - e);
+    completeGroups (leader / groupSize, leader / groupSize + 1);
 
-    // 4) the best candidate; the first wins a tie
-    int best = 0;
-    for (int i = 1; i < candidates; ++i)
-        if (e[i] < e[best])
+    double bestFinished = e[leader / groupSize * groupSize];
+    for (int i = leader / groupSize * groupSize; i < std::min (candidates, (leader / groupSize + 1) * groupSize); ++i)
+        bestFinished = std::min (bestFinished, e[i]);
+
+    const auto holdsContender = [&] (int g)
+    {
+        for (int i = g * groupSize; i < std::min (candidates, (g + 1) * groupSize); ++i)
+            if (e[i] <= bestFinished)
+                return true;
+        return false;
+    };
+
+    for (int g = 0; g < groupCount;)
+    {
+        if (complete[g] || ! holdsContender (g))
+        {
+            ++g;
+            continue;
+        }
+
+        int end = g + 1;
+        while (end < groupCount && ! complete[end] && holdsContender (end))
+            ++end;
+
+        completeGroups (g, end);
+        g = end;
+    }
+
+    // 4) the best candidate; the first wins a tie. Unfinished lags are known
+    //    to be larger than the smallest, so they never win nor tie.
+    int best = -1;
+    for (int i = 0; i < candidates; ++i)
+        if (complete[i / groupSize] && (best < 0 || e[i] < e[best]))
             best = i;
 
-    if (best == 0 || best == candidates - 1)
+    if (best <= 0 || best == candidates - 1)
         return -1.0;
+
+    // The interpolation needs both neighbours whole.
+    for (const int neighbour : { best - 1, best + 1 })
+        if (! complete[neighbour / groupSize])
+            completeGroups (neighbour / groupSize, neighbour / groupSize + 1);
 
     const int bestLag = lo + best;
 

@@ -33,12 +33,14 @@ TEST (Kernels, BlocksOfLagsMatchThePlainLoopsExactly)
             ASSERT_EQ (coarse[k], difference_kernels::plainSquaredDifference (x.data(), firstLag + k, coarseTerms))
                 << "trial " << trial << " lag " << firstLag + k;
 
-        // Accumulated in two stretches, as the early test of a match does.
+        // Accumulated in two stretches, as the refinement does, for a width
+        // of lags that changes from trial to trial.
+        const int lags = 4 * (1 + trial % (difference_kernels::fineBlock / 4));
         double fine[difference_kernels::fineBlock] {};
         const int split = fineTerms / 8;
-        difference_kernels::accumulateSinglePrecisionDifferences (y.data(), firstLag, 0, split, fine);
-        difference_kernels::accumulateSinglePrecisionDifferences (y.data(), firstLag, split, fineTerms, fine);
-        for (int k = 0; k < difference_kernels::fineBlock; ++k)
+        difference_kernels::accumulateSinglePrecisionDifferences (y.data(), firstLag, lags, 0, split, fine);
+        difference_kernels::accumulateSinglePrecisionDifferences (y.data(), firstLag, lags, split, fineTerms, fine);
+        for (int k = 0; k < lags; ++k)
             ASSERT_EQ (fine[k], difference_kernels::plainSinglePrecisionDifference (y.data(), firstLag + k, fineTerms))
                 << "trial " << trial << " lag " << firstLag + k;
     }
