@@ -24,14 +24,25 @@ std::vector<float> harmonicTone (double frequency, double sampleRate, double sec
     return samples;
 }
 
-// args: sample rate in Hz, tone in Hz
+// A prepared analyser and its tone; args: sample rate in Hz, tone in Hz.
+struct ToneRun
+{
+    ToneRun (const benchmark::State& state, double seconds)
+        : samples (harmonicTone ((double) state.range (1), (double) state.range (0), seconds))
+    {
+        analyser.prepare ((double) state.range (0));
+        analyser.resetPublication();
+    }
+
+    std::vector<float> samples;
+    PitchAnalyser analyser;
+};
+
 void engineMsPerAudioSecond (benchmark::State& state)
 {
-    const double sampleRate = (double) state.range (0);
-    const auto samples = harmonicTone ((double) state.range (1), sampleRate, 1.0);
-    PitchAnalyser analyser;
-    analyser.prepare (sampleRate);
-    analyser.resetPublication();
+    ToneRun run (state, 1.0);
+    auto& analyser = run.analyser;
+    const auto& samples = run.samples;
 
     for (auto _ : state)
     {
@@ -48,11 +59,9 @@ void engineMsPerAudioSecond (benchmark::State& state)
 // Only the pushSample call that completes a hop and analyses a frame is timed.
 void frameAnalysisCallUs (benchmark::State& state)
 {
-    const double sampleRate = (double) state.range (0);
-    const auto samples = harmonicTone ((double) state.range (1), sampleRate, 2.0);
-    PitchAnalyser analyser;
-    analyser.prepare (sampleRate);
-    analyser.resetPublication();
+    ToneRun run (state, 2.0);
+    auto& analyser = run.analyser;
+    const auto& samples = run.samples;
     size_t next = 0;
 
     for (auto _ : state)
