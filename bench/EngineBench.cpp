@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <vector>
 
@@ -43,6 +44,7 @@ void engineMsPerAudioSecond (benchmark::State& state)
     ToneRun run (state, 1.0);
     auto& analyser = run.analyser;
     const auto& samples = run.samples;
+    const auto cpuStart = std::clock();
 
     for (auto _ : state)
     {
@@ -52,8 +54,9 @@ void engineMsPerAudioSecond (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    // One iteration is one second of audio: the CPU column, in milliseconds,
-    // is the CPU time per second of audio.
+    // One iteration is one second of audio.
+    const double cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    state.counters["cpu_ms_per_audio_s"] = 1000.0 * cpuSeconds / (double) state.iterations();
 }
 
 // Only the pushSample call that completes a hop and analyses a frame is timed.
