@@ -10,7 +10,11 @@ function(orvintal_add_juce_test name)
         ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE Orvintal GTest::gtest)
     set(test_home ${CMAKE_BINARY_DIR}/test-home/${name})
+    set(environment "HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share")
+    if(ORVINTAL_SANITIZE)
+        list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share")
+        PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
