@@ -1,7 +1,6 @@
 # orvintal_add_juce_test (name SOURCES ...): a GoogleTest executable that links
 # the plug-in's shared code, so the JUCE modules are compiled once per tree.
-# Tests run with HOME and the XDG folders inside the build tree, never the
-# user's own settings.
+# Tests run with HOME inside the build tree, never the user's own settings.
 function(orvintal_add_juce_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -9,12 +8,16 @@ function(orvintal_add_juce_test name)
         $<TARGET_PROPERTY:Orvintal,INCLUDE_DIRECTORIES>
         ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE Orvintal GTest::gtest)
+    # One variable only: CTest would split a list of them. The framework
+    # keeps its settings under HOME on Linux.
     set(test_home ${CMAKE_BINARY_DIR}/test-home/${name})
-    set(environment "HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share")
     if(ORVINTAL_SANITIZE)
-        list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+        target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/SanitizerSuppressions.cpp)
     endif()
+    # Plain names for parameterised tests, without the "# GetParam() = ..."
+    # the framework appends.
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "${environment}")
+        NO_PRETTY_VALUES
+        PROPERTIES ENVIRONMENT "HOME=${test_home}")
 endfunction()
