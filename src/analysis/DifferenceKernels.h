@@ -1,6 +1,6 @@
 // The two inner loops of the period estimator, arranged so the compiler can
 // vectorise across lags while every lag still sums its own terms in increasing
-// order: the results are bit-identical to the plain loops in the comments.
+// order: the results are bit-identical to the plain loops declared last.
 #pragma once
 
 namespace difference_kernels

@@ -486,7 +486,7 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
     const int bestLag = lo + best;
 
     // 5) quality: the residual relative to the energy of both stretches
-    if (use != RefineUse::periodOnly)
+    if (use == RefineUse::matchTest)
     {
         double energy = 0.0;
         for (int j = 0; j < terms; ++j)

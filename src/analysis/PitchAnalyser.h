@@ -114,13 +114,12 @@ private:
     void estimatePeriod() noexcept;
     void acceptFrequency (double frequency) noexcept;
     void handleMiss() noexcept;
-    /** What a caller of refineLag reads: the period alone, the period and its
-        quality, or only whether the quality is under the threshold (then a
+    /** What a caller of refineLag reads: the period alone (its quality is
+        left at 1), or only whether the quality is under the threshold (then a
         period whose quality is provably above it may come back as -1). */
     enum class RefineUse
     {
         periodOnly,
-        withQuality,
         matchTest
     };
 
