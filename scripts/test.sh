@@ -13,3 +13,12 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
 else
     ctest --test-dir build --output-on-failure -j2
 fi
+
+# Further builds and checks (other compilers, framework versions,
+# sanitizers, fuzzing), each a script of its own, run in name order. Each
+# one fails the run by exiting non-zero.
+for stage in scripts/stages/*.sh; do
+    [ -e "$stage" ] || continue
+    echo "== $(basename "$stage")"
+    bash "$stage"
+done

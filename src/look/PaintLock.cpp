@@ -1,0 +1,7 @@
+#include "look/PaintLock.h"
+
+std::mutex& ui::paintMutex() noexcept
+{
+    static std::mutex mutex;
+    return mutex;
+}
