@@ -15,6 +15,11 @@ enum class StabilityState : int
     Stable = 2     // confidence 0.6 or more
 };
 
+/** A note within this many cents of its equal-tempered pitch, inclusive, is
+    in tune: the window's in-tune colour and band, the REAPER view and the
+    command-line report all use it. */
+inline constexpr double inTuneLimitCents = 3.0;
+
 /** Nearest equal-tempered note (MIDI numbering, 69 = A4) and the deviation
     from it in cents. */
 struct NoteAndCents
