@@ -1,5 +1,7 @@
 #include "OrvintalAudioProcessor.h"
 
+#include "editor/OrvintalEditor.h"
+
 OrvintalAudioProcessor::OrvintalAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -132,7 +134,7 @@ void OrvintalAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 juce::AudioProcessorEditor* OrvintalAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvintalEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,322 @@
+#include "editor/OrvintalEditor.h"
+
+#include "BinaryData.h"
+#include "editor/LanguageSetting.h"
+#include "look/PaintLock.h"
+#include "look/Palette.h"
+
+namespace
+{
+// Window size limits and the size it opens at, in px.
+constexpr int minimumWidth = 520, minimumHeight = 340;
+constexpr int maximumWidth = 1400, maximumHeight = 900;
+constexpr int initialWidth = 640, initialHeight = 400;
+
+constexpr int tickMilliseconds = 33;       // 30 display updates per second
+constexpr int tooltipDelayMilliseconds = 600;
+
+// Per tick; time constants at 30 ticks per second of about 65 ms and 77 ms.
+constexpr float confidenceSmoothing = 0.4f;
+constexpr double centsSmoothing = 0.35;
+
+// The reference pitches the A4 list offers, in Hz, in menu order.
+constexpr int listedA4Values[] = { 415, 430, 432, 435, 440, 441, 442, 443, 444, 466 };
+
+// The source files are UTF-8; the framework would read a plain literal as
+// Latin-1.
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+juce::String languageButtonText (bool english)
+{
+    return english ? "EN" : "ES";
+}
+
+juce::String languageTooltip (bool english)
+{
+    return english ? utf8 ("Language: English (click for Spanish)")
+                   : utf8 ("Idioma: español (pulsa para inglés)");
+}
+
+juce::String calibrationTooltip (bool english)
+{
+    return english ? utf8 ("Calibration: the A4 frequency (415–466 Hz). Wheel or −/+ in 1 Hz steps; click for the list.")
+                   : utf8 ("Calibración: la frecuencia del La4 (415–466 Hz). Rueda o −/+ de 1 en 1; clic para la lista.");
+}
+
+juce::String a4Prefix (bool english)
+{
+    return english ? "A4 " : "LA4 ";
+}
+
+juce::String aboutText (bool english)
+{
+    if (english)
+        return utf8 ("Chromatic tuner by Ostrevalo. Free.\n\n"
+                     "Note, cents deviation and a 10-second history, from 30 Hz to 2 kHz: instruments, voices and "
+                     "the note of kicks and basses. Audio passes through untouched.\n\n"
+                     "STABLE / UNSTABLE / NO PITCH tells you how much to trust the reading: how periodic the signal "
+                     "is and how little it jumps around. With no pitch, the last note stays on screen, dimmed.\n\n"
+                     "A4: wheel or −/+ in 1 Hz steps; click the value for the list.");
+
+    return utf8 ("Afinador cromático de Ostrevalo. Gratis.\n\n"
+                 "Nota, desviación en cents e historial de los últimos 10 s, de 30 Hz a 2 kHz: instrumentos, voces "
+                 "y la nota de bombos y bajos. El audio pasa sin tocarlo.\n\n"
+                 "ESTABLE / INESTABLE / SIN TONO dice cuánto fiarse de la lectura: lo periódica que es la señal y "
+                 "lo poco que baila. Sin tono se queda la última nota, apagada.\n\n"
+                 "La4: rueda o −/+ de 1 en 1 Hz; clic en el valor para la lista.");
+}
+
+juce::String aboutCloseText (bool english)
+{
+    return english ? "Close" : "Cerrar";
+}
+
+juce::String aboutTitle()
+{
+    return utf8 ("ORVINTÁL ") + JucePlugin_VersionString;
+}
+
+std::unique_ptr<juce::Drawable> parseEmblem()
+{
+    const char* bytes = BinaryData::emblema_pequeno_svg;
+    const auto text = bytes != nullptr && bytes[0] != 0
+                          ? juce::String::fromUTF8 (bytes, BinaryData::emblema_pequeno_svgSize)
+                          : juce::String();
+
+    if (auto element = juce::parseXML (text))
+        return juce::Drawable::createFromSVG (*element);
+
+    return {};
+}
+} // namespace
+
+void setA4 (OrvintalAudioProcessor& processor, int hz)
+{
+    auto& a4 = *processor.a4;
+    a4.beginChangeGesture();
+
+    const auto range = a4.getRange();
+    const int value = juce::jlimit (range.getStart(), range.getEnd(), hz);
+
+    if (value != a4.get())
+        a4 = value;   // setValueNotifyingHost: the host hears of it at once
+
+    a4.endChangeGesture();
+}
+
+juce::PopupMenu buildA4Menu (int currentA4)
+{
+    juce::PopupMenu menu;
+
+    for (const int hz : listedA4Values)
+        menu.addItem (hz, juce::String (hz) + " Hz", true, hz == currentA4);
+
+    return menu;
+}
+
+OrvintalEditor::OrvintalEditor (OrvintalAudioProcessor& p)
+    : AudioProcessorEditor (p),
+      processorRef (p),
+      tooltipWindow (this, tooltipDelayMilliseconds),
+      a4DownButton (utf8 ("−")),
+      a4UpButton ("+"),
+      infoButton ("?")
+{
+    setLookAndFeel (&turquesaLookAndFeel);
+    emblem = parseEmblem();
+
+    a4DownButton.onClick = [this] { setA4 (processorRef, processorRef.a4->get() - 1); };
+    a4UpButton.onClick = [this] { setA4 (processorRef, processorRef.a4->get() + 1); };
+    a4ValueButton.onClick = [this] { showA4Menu(); };
+    languageButton.onClick = [this]
+    {
+        const int other = isEnglish() ? 0 : 1;
+        languageCache.store (other);
+
+        // A file that cannot be written leaves the switch in effect for this
+        // process only.
+        auto settings = openSettings();
+        settings->setValue ("lang", other);
+        settings->saveIfNeeded();
+        settings.reset();
+
+        applyLanguage();
+    };
+    infoButton.onClick = [this] { showAboutBox(); };
+
+    for (auto* button : { &a4DownButton, &a4ValueButton, &a4UpButton, &languageButton, &infoButton })
+        addAndMakeVisible (button);
+
+    applyLanguage();
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setSize (initialWidth, initialHeight);
+
+    updateDisplayState();
+    startTimer (tickMilliseconds);
+}
+
+OrvintalEditor::~OrvintalEditor()
+{
+    setLookAndFeel (nullptr);
+}
+
+OrvintalEditor::DisplayState OrvintalEditor::getDisplayState() const noexcept
+{
+    return { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability };
+}
+
+void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // The three A4 buttons and the gaps between them. Events over a child
+    // button arrive here passed up by it, so the position is converted to
+    // the editor's own space.
+    const auto controls = a4DownButton.getBounds().getUnion (a4UpButton.getBounds());
+    const auto position = e.getEventRelativeTo (this).getPosition();
+
+    if (! controls.contains (position) || wheel.deltaY == 0.0f)
+        return;
+
+    // One hertz per event, however large the delta: a high-resolution wheel
+    // sends many small ones.
+    setA4 (processorRef, processorRef.a4->get() + (wheel.deltaY > 0.0f ? 1 : -1));
+}
+
+void OrvintalEditor::paint (juce::Graphics& g)
+{
+    const std::lock_guard<std::mutex> lock (ui::paintMutex());
+    g.fillAll (ui::palette::background);
+}
+
+void OrvintalEditor::resized()
+{
+    auto area = getLocalBounds();
+
+    // Buttons along the top edge, from the right: "?", the language, then
+    // the A4 control ("+", the value, "-") with 2 px gaps; px.
+    auto top = area.removeFromTop (48).reduced (12, 10);
+    infoButton.setBounds (top.removeFromRight (28));
+    top.removeFromRight (4);
+    languageButton.setBounds (top.removeFromRight (34));
+    top.removeFromRight (12);
+    a4UpButton.setBounds (top.removeFromRight (28));
+    top.removeFromRight (2);
+    a4ValueButton.setBounds (top.removeFromRight (104));
+    top.removeFromRight (2);
+    a4DownButton.setBounds (top.removeFromRight (28));
+
+    // The main display takes 48 % of what remains, but never less than
+    // 150 px while there is room; the history graph gets the rest below a
+    // 10 px gap.
+    area = area.reduced (12, 10);
+    const int h = area.getHeight();
+    const int upper = juce::jmin (h, juce::jmax (150, (int) ((float) h * 0.48f)));
+    displayArea = area.removeFromTop (upper);
+    area.removeFromTop (10);
+    historyArea = area;
+}
+
+void OrvintalEditor::timerCallback()
+{
+    updateDisplayState();
+}
+
+void OrvintalEditor::updateDisplayState()
+{
+    const bool english = isEnglish();
+    const int a4 = processorRef.a4->get();
+
+    const auto& reading = processorRef.analyser.reading;
+    const float frequency = reading.frequency.load();
+    const float confidence = reading.confidence.load();
+
+    stability = stabilityOf (frequency, confidence);
+    smoothedConfidence = smoothedConfidence + (confidence - smoothedConfidence) * confidenceSmoothing;
+
+    if (shownA4 != a4)
+    {
+        shownA4 = a4;
+        a4ValueButton.setButtonText (a4Prefix (english) + juce::String (a4) + " Hz");
+    }
+
+    // Live, or held from the history; 0 when there is nothing to show, and
+    // then the last note simply stays.
+    if (const float displayFrequency = findDisplayFrequency (processorRef.analyser); displayFrequency > 0.0f)
+    {
+        const auto [note, rawCents] = noteFromFrequency (displayFrequency, a4);
+
+        // Smoothed only while a live reading stays on the same note: a new
+        // note, or one held from the history, is shown as it is.
+        const double cents = note == noteIndex && stability != StabilityState::NoPitch
+                                 ? shownCents + (rawCents - shownCents) * centsSmoothing
+                                 : rawCents;
+
+        shownCents = cents;
+        shownFrequency = displayFrequency;
+        noteIndex = note;
+    }
+
+    repaint();
+}
+
+void OrvintalEditor::applyLanguage()
+{
+    shownA4 = 0;   // the next update rebuilds the A4 text with the new prefix
+
+    const bool english = isEnglish();
+    languageButton.setButtonText (languageButtonText (english));
+    languageButton.setTooltip (languageTooltip (english));
+
+    const auto calibration = calibrationTooltip (english);
+
+    for (auto* button : { &a4DownButton, &a4ValueButton, &a4UpButton })
+        button->setTooltip (calibration);
+
+    updateDisplayState();
+}
+
+void OrvintalEditor::showA4Menu()
+{
+    auto menu = buildA4Menu (processorRef.a4->get());
+
+    // The framework's menu window would otherwise take the default look.
+    menu.setLookAndFeel (&turquesaLookAndFeel);
+
+    // The callback runs after the menu has closed, asynchronously: by then
+    // the window may have been closed too, and must not be touched.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&a4ValueButton),
+                        [editor = juce::Component::SafePointer<OrvintalEditor> (this)] (int result)
+                        {
+                            if (editor != nullptr && result > 0)
+                                setA4 (editor->processorRef, result);
+                        });
+}
+
+void OrvintalEditor::showAboutBox()
+{
+    // One box at a time: a second click brings the open one to the front.
+    if (aboutBox != nullptr)
+    {
+        aboutBox->toFront (true);
+        return;
+    }
+
+    aboutBox = std::make_unique<juce::AlertWindow> (aboutTitle(), aboutText (isEnglish()),
+                                                    juce::MessageBoxIconType::NoIcon, this);
+    aboutBox->setLookAndFeel (&turquesaLookAndFeel);
+    aboutBox->addButton (aboutCloseText (isEnglish()), 0, juce::KeyPress (juce::KeyPress::escapeKey),
+                         juce::KeyPress (juce::KeyPress::returnKey));
+
+    aboutBox->enterModalState (true,
+                               juce::ModalCallbackFunction::create (
+                                   [editor = juce::Component::SafePointer<OrvintalEditor> (this)] (int)
+                                   {
+                                       if (editor != nullptr)
+                                           editor->aboutBox.reset();
+                                   }),
+                               false);
+}

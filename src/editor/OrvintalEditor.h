@@ -1,0 +1,81 @@
+// The plug-in's window: five buttons along the top edge, the two areas the
+// painting fills, and a 30 Hz timer that samples the analyser's published
+// reading into what the window shows.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "editor/NoteLogic.h"
+#include "look/TurquesaLookAndFeel.h"
+#include "processor/OrvintalAudioProcessor.h"
+
+#include <memory>
+
+/** [message thread] The only way the window changes A4: clamps hz to the
+    parameter's 415..466 Hz and makes the change one gesture of its own. The
+    gesture is begun and ended even when the value stays the same. */
+void setA4 (OrvintalAudioProcessor& processor, int hz);
+
+/** The list of common reference pitches, each item's ID the frequency in Hz,
+    with the item equal to currentA4 ticked (none when it is not listed). */
+juce::PopupMenu buildA4Menu (int currentA4);
+
+class OrvintalEditor : public juce::AudioProcessorEditor,
+                       public juce::Timer
+{
+public:
+    explicit OrvintalEditor (OrvintalAudioProcessor&);
+    ~OrvintalEditor() override;
+
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** A read-only copy of the display state that the timer keeps. */
+    struct DisplayState
+    {
+        int noteIndex;
+        double shownFrequency;
+        double shownCents;
+        float smoothedConfidence;
+        StabilityState stability;
+    };
+
+    DisplayState getDisplayState() const noexcept;
+    juce::Rectangle<int> getDisplayArea() const noexcept { return displayArea; }
+    juce::Rectangle<int> getHistoryArea() const noexcept { return historyArea; }
+
+private:
+    void updateDisplayState();
+    void applyLanguage();
+    void showA4Menu();
+    void showAboutBox();
+
+    OrvintalAudioProcessor& processorRef;
+    ui::TurquesaLookAndFeel turquesaLookAndFeel;
+    juce::TooltipWindow tooltipWindow;
+    std::unique_ptr<juce::Drawable> emblem;
+
+    juce::TextButton a4DownButton;
+    juce::TextButton a4ValueButton;
+    juce::TextButton a4UpButton;
+    juce::TextButton languageButton;
+    juce::TextButton infoButton;
+
+    juce::Rectangle<int> displayArea;
+    juce::Rectangle<int> historyArea;
+
+    int noteIndex = -1;
+    double shownFrequency = 0.0;
+    double shownCents = 0.0;
+    float smoothedConfidence = 0.0f;
+    StabilityState stability = StabilityState::NoPitch;
+    int shownA4 = 0;
+
+    // The about box belongs to the window: it wears the window's look and
+    // feel and goes when the window goes, instead of outliving it.
+    std::unique_ptr<juce::AlertWindow> aboutBox;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvintalEditor)
+};
