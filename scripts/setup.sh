@@ -17,6 +17,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # GUI tests under a virtual display, with a font that has U+266F and U+2212
     xvfb xauth fonts-dejavu-core
+    # the standalone app driven in a real window and read back from screenshots
+    xdotool imagemagick
     # LV2 inspection of the built bundle
     lilv-utils
 )

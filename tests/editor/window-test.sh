@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Uses the standalone app in a real window, as a person would: clicks "+",
+# turns the wheel over the A4 value, picks 432 Hz from the list and switches
+# the language, reading a screenshot back after each step.
+#
+# The A4 value is read from the pixels of its button: the same text paints
+# the same pixels, so returning to an earlier value must reproduce an earlier
+# picture exactly, and a new value must not.
+#
+# Usage: window-test.sh STANDALONE_APP SCREENSHOT_FOLDER (needs an X display,
+# xdotool and ImageMagick; no sound card is needed).
+set -euo pipefail
+
+app=$1
+shots=$2
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no X display: run under xvfb-run" >&2
+    exit 1
+fi
+
+for tool in xdotool import convert compare; do
+    command -v "$tool" > /dev/null || { echo "$tool not found: run scripts/setup.sh" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvintal-window-XXXXXX")
+rm -rf "$shots"
+mkdir -p "$shots" "$work/home"
+
+# The app keeps its settings and the language under HOME; English to start.
+export HOME=$work/home
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES
+
+pid=
+cleanup()
+{
+    if [ -n "$pid" ]; then
+        kill "$pid" 2> /dev/null || true
+        wait "$pid" 2> /dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    echo "screenshots in $shots" >&2
+    exit 1
+}
+
+"$app" > "$work/app.log" 2>&1 &
+pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^ORVINTAL$' | head -n 1) \
+    || fail "no window named ORVINTAL within 30 s"
+
+# The editor (640 x 400) fills the bottom of the window inside an equal
+# border on the left, right and bottom.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(( (WIDTH - 640) / 2 ))
+ex=$(( X + border ))
+ey=$(( Y + HEIGHT - border - 400 ))
+
+# Button rectangles in the editor, x y width height (px).
+downButton=(386 10 28 28)
+valueButton=(416 10 104 28)
+upButton=(522 10 28 28)
+languageButton=(562 10 34 28)
+
+alive()
+{
+    kill -0 "$pid" 2> /dev/null || fail "the app ended: $(tail -n 5 "$work/app.log")"
+}
+
+shot()
+{
+    alive
+    import -window root "$shots/$1.png"
+}
+
+# crop SHOT RECT...: the rectangle (editor coordinates) of a screenshot.
+crop()
+{
+    local name=$1 x=$2 y=$3 w=$4 h=$5
+    convert "$shots/$name.png" -crop "${w}x${h}+$((ex + x))+$((ey + y))" +repage "$work/$name-$x-$y.png"
+    echo "$work/$name-$x-$y.png"
+}
+
+same()
+{
+    local differing
+    differing=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+    [ "$differing" = "0" ]
+}
+
+pixel()
+{
+    convert "$shots/$1.png" -format "%[hex:p{$(( ex + $2 )),$(( ey + $3 ))}]" info: | cut -c1-6
+}
+
+# Moves the pointer off the window, so that no button is drawn highlighted.
+park() { xdotool mousemove 2 2; }
+
+clickAt() { xdotool mousemove "$1" "$2" click 1; park; }
+centreX() { local -n r=$1; echo $(( ex + r[0] + r[2] / 2 )); }
+centreY() { local -n r=$1; echo $(( ey + r[1] + r[3] / 2 )); }
+
+# waitFor NAME CONDITION...: screenshots into NAME until the condition holds
+# or 10 s have passed.
+waitFor()
+{
+    local name=$1; shift
+    local deadline=$(( $(date +%s) + 10 ))
+    while true; do
+        shot "$name"
+        if "$@"; then return 0; fi
+        [ "$(date +%s)" -lt "$deadline" ] || fail "$name: condition not met within 10 s"
+        sleep 0.1
+    done
+}
+
+valueIs() { same "$(crop "$1" "${valueButton[@]}")" "$2"; }
+valueIsNot() { ! same "$(crop "$1" "${valueButton[@]}")" "$2"; }
+languageIs() { same "$(crop "$1" "${languageButton[@]}")" "$2"; }
+languageIsNot() { ! same "$(crop "$1" "${languageButton[@]}")" "$2"; }
+settingsLang() { grep -o 'name="lang" val="[0-9]*"' "$HOME/Ostrevalo/Orvintal.settings" 2> /dev/null | grep -o '[0-9]*"$' | tr -d '"'; }
+
+# 0. The window is painted: the "-" button shows the control colour inside
+#    its rounded corner.
+buttonDrawn() { [ "$(pixel 0-opened 392 14)" = "1F2A2B" ]; }
+park
+waitFor 0-opened buttonDrawn
+v440=$(crop 0-opened "${valueButton[@]}")
+english=$(crop 0-opened "${languageButton[@]}")
+
+# 1. "+" gives 441.
+clickAt "$(centreX upButton)" "$(centreY upButton)"
+waitFor 1-plus valueIsNot 1-plus "$v440"
+v441=$(crop 1-plus "${valueButton[@]}")
+
+# 2. One wheel notch up over the value gives 442, one down returns to 441.
+xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click 4
+park
+notBefore() { valueIsNot 2-wheel-up "$v441" && valueIsNot 2-wheel-up "$v440"; }
+waitFor 2-wheel-up notBefore
+xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click 5
+park
+waitFor 3-wheel-down valueIs 3-wheel-down "$v441"
+
+# 3. The list opens below the value button; its third item is 432 Hz. The
+#    menu's extent is read from its background colour (0x131a1b) in the
+#    column under the button's centre.
+clickAt "$(centreX valueButton)" "$(centreY valueButton)"
+menuShown() { [ "$(pixel 4-list-open 468 60)" = "131A1B" ]; }
+waitFor 4-list-open menuShown
+column=$(convert "$shots/4-list-open.png" -crop "1x360+$(( ex + 468 ))+$(( ey + 38 ))" +repage txt:- \
+         | awk -F'[ ,:]+' '/#131A1B/ { print $2 }')
+menuTop=$(echo "$column" | head -n 1)
+menuBottom=$(echo "$column" | tail -n 1)
+[ -n "$menuTop" ] || fail "the list's background was not found"
+itemHeight=$(( (menuBottom - menuTop + 1) / 10 ))
+[ "$itemHeight" -ge 12 ] || fail "the list is $(( menuBottom - menuTop + 1 )) px high, too small for ten items"
+clickAt "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 ))
+different() { valueIsNot 5-list-432 "$v441" && valueIsNot 5-list-432 "$v440" && ! menuShownIn 5-list-432; }
+menuShownIn() { [ "$(pixel "$1" 468 60)" = "131A1B" ]; }
+waitFor 5-list-432 different
+
+# Eight notches up from 432 must show exactly the picture of 440.
+xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click --repeat 8 --delay 30 4
+park
+waitFor 6-back-to-440 valueIs 6-back-to-440 "$v440"
+
+# 4. The language button switches to Spanish: its code and the A4 prefix
+#    change at once, and the choice is stored as "lang" = 0.
+clickAt "$(centreX languageButton)" "$(centreY languageButton)"
+spanish() { languageIsNot 7-spanish "$english" && valueIsNot 7-spanish "$v440" && [ "$(settingsLang)" = "0" ]; }
+waitFor 7-spanish spanish
+
+# A second click restores English and its exact picture.
+clickAt "$(centreX languageButton)" "$(centreY languageButton)"
+backToEnglish() { languageIs 8-english "$english" && valueIs 8-english "$v440" && [ "$(settingsLang)" = "1" ]; }
+waitFor 8-english backToEnglish
+
+alive
+echo "window test passed; screenshots in $shots"
