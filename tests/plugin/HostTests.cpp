@@ -8,6 +8,9 @@
 
 #include "PluginTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 // The framework's own message pump step, which its event loop runs; declared
 // here because modal loops (runDispatchLoopUntil) are compiled out.
 namespace juce
@@ -269,6 +272,71 @@ TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
     third->setStateInformation (resaved.getData(), (int) resaved.getSize());
     processSilence (*third);
     EXPECT_EQ (a4Of (*findA4 (*third)), 432);
+}
+
+TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    // The host's audio thread: noise through the plug-in, every block
+    // compared with what went in.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, alteredBlocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::Random random (24);
+        juce::AudioBuffer<float> buffer (2, blockSize), original (2, blockSize);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            fillWithNoise (buffer, random);
+            original.makeCopyOf (buffer, true);
+            instance->processBlock (buffer, midi);
+
+            if (! bitIdentical (buffer, original))
+                ++alteredBlocks;
+
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    // The message thread opens the window, lets it run (its timer ticks
+    // about every 33 ms) and closes it again.
+    std::vector<juce::Rectangle<int>> sizes;
+    for (int i = 0; i < 20; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+
+        if (editor == nullptr)
+            break;
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpMessages (60);
+        sizes.push_back (editor->getLocalBounds());
+        editor.reset();
+        pumpMessages (10);
+    }
+
+    stop.store (true);
+    audio.join();
+    instance->releaseResources();
+
+    ASSERT_EQ (sizes.size(), 20u) << "the host got no editor";
+    // The host's window takes the size of the plug-in's own: 640 x 400.
+    for (const auto& size : sizes)
+        EXPECT_EQ (size, juce::Rectangle<int> (640, 400));
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (alteredBlocks.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),

@@ -1,8 +1,8 @@
 // Under a bare X server with no window manager, the window manager's atoms do
 // not exist and the framework's queries of a window's state fail with X
 // errors. Its standalone apps install handlers that print and carry on, and a
-// host has its own; the editor tests' process gets the same. (Xlib's macros
-// clash with the framework's names, so this stays in a file of its own.)
+// host has its own; the test processes that open windows get the same.
+// (Xlib's macros clash with the framework's names: a file of its own.)
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
