@@ -1,0 +1,132 @@
+// Milliseconds of one full repaint of the window into a software image, with
+// ten seconds of a varying tone in the history: every reading usable, so that
+// the graph draws a segment for each of its 938 pairs.
+#include "editor/WindowPainting.h"
+
+#include "BinaryData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+struct Window
+{
+    int width, height;
+    juce::Rectangle<int> displayArea, historyArea;
+    int firstButtonX;
+};
+
+// The editor's layout at its default and largest sizes.
+const Window windows[] = {
+    { 640, 400, { 12, 58, 616, 159 }, { 12, 227, 616, 163 }, 386 },
+    { 1400, 900, { 12, 58, 1376, 399 }, { 12, 467, 1376, 423 }, 1146 },
+};
+
+/** An analyser at 48 kHz whose whole history is a sung A4: a 5 Hz vibrato of
+    +-20 cents drifting slowly sharp, the confidence wandering from 0.3 to 1. */
+std::unique_ptr<PitchAnalyser> analyserWithVaryingTone()
+{
+    auto analyser = std::make_unique<PitchAnalyser>();
+    analyser->prepare (48000.0);
+    analyser->resetPublication();
+    const double secondsPerReading = analyser->secondsPerReading.load();
+
+    for (int j = 0; j < 1024; ++j)
+    {
+        const double t = j * secondsPerReading;
+        const double cents = 20.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t) + 2.0 * t - 10.0;
+        const double confidence = 0.65 + 0.35 * std::sin (juce::MathConstants<double>::twoPi * 0.3 * t);
+        analyser->history.append ((float) (440.0 * std::pow (2.0, cents / 1200.0)), (float) confidence);
+    }
+
+    return analyser;
+}
+
+std::unique_ptr<juce::Drawable> loadEmblem()
+{
+    const auto svg = juce::String::fromUTF8 (BinaryData::emblema_pequeno_svg, BinaryData::emblema_pequeno_svgSize);
+
+    if (auto xml = juce::parseXML (svg))
+        return juce::Drawable::createFromSVG (*xml);
+
+    return {};
+}
+
+DisplaySnapshot stableNote()
+{
+    DisplaySnapshot shown;
+    shown.noteIndex = 69;
+    shown.shownFrequency = 440.51;
+    shown.shownCents = 2.0;
+    shown.smoothedConfidence = 0.93f;
+    shown.stability = StabilityState::Stable;
+    return shown;
+}
+
+void fullRepaint (benchmark::State& state)
+{
+    const auto& window = windows[state.range (0)];
+    const auto analyser = analyserWithVaryingTone();
+    const auto emblem = loadEmblem();
+    const auto shown = stableNote();
+    juce::Image image (juce::Image::ARGB, window.width, window.height, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        paintWindowFrame (g, { 0, 0, window.width, window.height }, emblem.get(), window.firstButtonX);
+        paintMainDisplay (g, window.displayArea, shown, true);
+        paintHistory (g, window.historyArea, *analyser, 440, shown.noteIndex, true);
+    }
+
+    state.SetLabel (std::to_string (window.width) + "x" + std::to_string (window.height));
+}
+
+// The parts alone, to see where the time goes.
+void historyGraphOnly (benchmark::State& state)
+{
+    const auto& window = windows[state.range (0)];
+    const auto analyser = analyserWithVaryingTone();
+    juce::Image image (juce::Image::ARGB, window.width, window.height, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        paintHistory (g, window.historyArea, *analyser, 440, 69, true);
+    }
+}
+
+void mainDisplayOnly (benchmark::State& state)
+{
+    const auto& window = windows[state.range (0)];
+    const auto shown = stableNote();
+    juce::Image image (juce::Image::ARGB, window.width, window.height, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        paintMainDisplay (g, window.displayArea, shown, true);
+    }
+}
+
+BENCHMARK (fullRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (historyGraphOnly)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (mainDisplayOnly)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Fonts and images need the framework's GUI side; no window is opened.
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

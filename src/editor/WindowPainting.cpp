@@ -1,0 +1,460 @@
+#include "editor/WindowPainting.h"
+
+#include "look/Palette.h"
+
+#include <cmath>
+
+namespace
+{
+namespace colours = ui::palette;
+
+const juce::String minusSign = juce::String::fromUTF8 ("\u2212");
+const juce::String emDash = juce::String::fromUTF8 ("\u2014");
+
+juce::Rectangle<float> box (float x, float y, float width, float height)
+{
+    return { x, y, width, height };
+}
+
+juce::Rectangle<float> box (int x, int y, int width, int height)
+{
+    return juce::Rectangle<int> (x, y, width, height).toFloat();
+}
+
+//==============================================================================
+/** Where each element of the main display goes. Integer values are whole
+    pixels as the layout rounds them; the meter's scale is fractional. */
+struct MainLayout
+{
+    int x0 = 0, y0 = 0, innerW = 0, innerH = 0;
+    float noteFont = 40.0f;          // px, height of the big note name
+    int noteW = 0, noteBoxH = 0;
+    int colX = 0, colW = 0;          // right column: cents, meter, status
+    int centsH = 0;
+    int meterTop = 0, meterH = 0, meterBottom = 0;
+    int statusY = 0, statusH = 0;
+    float halfW = 0.0f, cx = 0.0f;   // meter: 0 cents at cx, +-50 cents at cx +- halfW
+};
+
+MainLayout mainLayout (juce::Rectangle<int> area) noexcept
+{
+    MainLayout l;
+    l.x0 = area.getX() + 18;
+    l.y0 = area.getY() + 14;
+    l.innerW = juce::jmax (0, area.getWidth() - 36);
+    l.innerH = juce::jmax (0, area.getHeight() - 28);
+
+    l.noteFont = juce::jlimit (40.0f, 96.0f, 0.62f * (float) l.innerH);
+    l.noteW = juce::jmin (220, (2 * l.innerW) / 5);
+    l.noteBoxH = juce::jmin (l.innerH, (int) (1.05f * l.noteFont));
+
+    const int gap = juce::jmin (16, l.innerW - l.noteW);
+    l.colX = l.x0 + l.noteW + gap;
+    l.colW = l.innerW - l.noteW - gap;
+
+    l.centsH = juce::jmin (l.innerH, (int) juce::jlimit (28.0f, 44.0f, 0.3f * (float) l.innerH));
+
+    // Below the cents: meter, scale labels (16 px), gap (6 px), status row
+    // (20 px); the status row, gap and labels take what they can first.
+    l.statusH = juce::jmin (l.innerH - l.centsH, 20);
+    int rest = l.innerH - l.centsH - l.statusH;
+    rest -= juce::jmin (rest, 6);
+    const int labelsH = juce::jmin (rest, 16);
+    l.meterH = rest - labelsH;
+    l.meterTop = l.y0 + l.centsH;
+    l.meterBottom = l.meterTop + l.meterH;
+    l.statusY = l.y0 + l.innerH - l.statusH;
+
+    l.halfW = (float) l.colW * 0.5f;
+    l.cx = (float) l.colX + l.halfW;
+    return l;
+}
+
+/** Colour of the cents text and the needle. */
+juce::Colour stateColourOf (const DisplaySnapshot& shown) noexcept
+{
+    switch (shown.stability)
+    {
+        case StabilityState::Stable:
+            return std::abs (shown.shownCents) <= inTuneLimitCents ? colours::turquoise : colours::sand;
+        case StabilityState::Unstable:
+            return colours::sand;
+        case StabilityState::NoPitch:
+            break;
+    }
+
+    return colours::textDim;
+}
+
+/** Colour of the status dot and of the confidence bar's fill. */
+juce::Colour statusColourOf (StabilityState stability) noexcept
+{
+    switch (stability)
+    {
+        case StabilityState::Stable:
+            return colours::turquoise;
+        case StabilityState::Unstable:
+            return colours::sand;
+        case StabilityState::NoPitch:
+            break;
+    }
+
+    return colours::dotOff;
+}
+
+juce::String statusWord (StabilityState stability, bool english)
+{
+    switch (stability)
+    {
+        case StabilityState::Stable:
+            return english ? "STABLE" : "ESTABLE";
+        case StabilityState::Unstable:
+            return english ? "UNSTABLE" : "INESTABLE";
+        case StabilityState::NoPitch:
+            break;
+    }
+
+    return english ? "NO PITCH" : "SIN TONO";
+}
+
+void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, bool english)
+{
+    if (shown.noteIndex < 0)
+    {
+        g.setColour (colours::textDim);
+        g.setFont (boldFont (0.5f * l.noteFont));
+        g.drawText (emDash, box (l.x0, l.y0, l.noteW, juce::jmax (0, l.noteBoxH - (int) (0.2f * l.noteFont))),
+                    juce::Justification::bottomLeft, true);
+        return;
+    }
+
+    const auto name = pitchClassName (shown.noteIndex, english);
+    const auto octave = juce::String (octaveNumber (shown.noteIndex)); // ASCII hyphen below octave 0
+    const auto nameFont = boldFont (l.noteFont);
+    const int nameW = (int) textWidth (nameFont, name);
+
+    g.setColour (shown.stability == StabilityState::NoPitch ? colours::textDim : colours::text);
+    g.setFont (nameFont);
+    g.drawText (name, box (l.x0, l.y0, nameW + 4, l.noteBoxH), juce::Justification::bottomLeft, false);
+
+    // The octave sits raised above the name's baseline, like an exponent.
+    g.setFont (boldFont (0.4f * l.noteFont));
+    g.drawText (octave,
+                box (l.x0 + nameW + 6, l.y0, juce::jmax (0, l.noteW - nameW - 6),
+                     juce::jmax (0, l.noteBoxH - (int) (0.12f * l.noteFont))),
+                juce::Justification::bottomLeft, false);
+
+    g.setColour (colours::textDim);
+    g.setFont (boldFont (14.0f));
+    const int altH = juce::jmin (l.innerH - l.noteBoxH, 22);
+    g.drawText (noteName (shown.noteIndex, ! english), box (l.x0, l.y0 + l.noteBoxH, l.noteW, altH),
+                juce::Justification::centredLeft, true);
+
+    g.setFont (monoFont (14.0f));
+    g.drawText (formatDecimal (shown.shownFrequency, 2) + " Hz",
+                box (l.x0, l.y0 + l.noteBoxH + altH, l.noteW, juce::jmin (l.innerH - l.noteBoxH - altH, 20)),
+                juce::Justification::centredLeft, true);
+}
+
+void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, juce::Colour stateColour)
+{
+    const auto meterTop = (float) l.meterTop;
+    const auto meterH = (float) l.meterH;
+    const auto meterBottom = (float) l.meterBottom;
+
+    // The in-tune band, +-inTuneLimitCents of the meter's 50 cents.
+    const auto bandHalf = (float) (inTuneLimitCents / 50.0) * l.halfW;
+    g.setColour (colours::turquoise.withAlpha ((juce::uint8) 0x2e));
+    g.fillRect (l.cx - bandHalf, meterTop, 2.0f * bandHalf, meterH);
+
+    // A tick every 5 cents: full height at 0, longer at multiples of 25 and 10.
+    const auto centreTick = colours::text.withAlpha ((juce::uint8) 0xb2);
+    const auto otherTick = colours::textDim.withAlpha ((juce::uint8) 0x99);
+
+    for (int t = -50; t <= 50; t += 5)
+    {
+        const int a = std::abs (t);
+        const float f = a == 0 ? 1.0f : (a % 25 == 0 ? 0.6f : (a % 10 == 0 ? 0.4f : 0.22f));
+        g.setColour (t == 0 ? centreTick : otherTick);
+        g.fillRect (l.cx + ((float) juce::jmin (t, 50) / 50.0f) * l.halfW - 0.75f, meterBottom - f * meterH, 1.5f,
+                    f * meterH);
+    }
+
+    g.setColour (colours::textDim);
+    g.setFont (monoFont (11.0f));
+
+    for (const float k : { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f })
+    {
+        const auto cents = 50.0f * k;
+        const auto label = (cents > 0.0f ? "+" : "") + formatDecimal (cents, 0);
+        g.drawText (label, box (l.cx + k * l.halfW - 20.0f, meterBottom, 40.0f, 16.0f), juce::Justification::centred,
+                    true);
+    }
+
+    // A cents value that is not a number has no place on the meter.
+    if (shown.noteIndex < 0 || ! std::isfinite (shown.shownCents))
+        return;
+
+    const double p = shown.shownCents < -50.0 ? -1.0 : juce::jmin (shown.shownCents, 50.0) / 50.0;
+    const auto nx = (float) (l.cx + p * l.halfW);
+
+    g.setColour (stateColour);
+    g.fillRoundedRectangle (nx - 1.5f, meterTop - 2.0f, 3.0f, meterH + 2.0f, 1.5f);
+
+    juce::Path marker;
+    marker.addTriangle (nx - 6.0f, meterTop - 8.0f, nx + 6.0f, meterTop - 8.0f, nx, meterTop - 1.0f);
+    g.fillPath (marker);
+}
+
+void paintStatusRow (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, bool english)
+{
+    const auto statusColour = statusColourOf (shown.stability);
+
+    const int rowW = juce::jmin (250, l.colW);
+    const int rowX = l.colX + (l.colW - rowW) / 2;
+    const int dotW = juce::jmin (l.colW, 8);
+
+    g.setColour (statusColour);
+    g.fillEllipse ((float) rowX + (float) (dotW - 8) * 0.5f, (float) l.statusY + (float) (l.statusH - 8) * 0.5f, 8.0f,
+                   8.0f);
+
+    const int gap = juce::jmin (8, rowW - dotW);
+    const int textX = rowX + dotW + gap;
+    const int rest = rowW - dotW - gap;
+    const int wordW = juce::jmin (82, rest);
+
+    g.setColour (shown.stability == StabilityState::NoPitch ? colours::textDim : colours::text);
+    g.setFont (boldFont (11.0f));
+    g.drawText (statusWord (shown.stability, english), box (textX, l.statusY, wordW, l.statusH),
+                juce::Justification::centredLeft, true);
+
+    const int barX = textX + wordW;
+    const int barW = rest - wordW;
+    const int barY = l.statusY + (l.statusH - 4) / 2;
+    const float confidence = std::isnan (shown.smoothedConfidence)
+                                 ? 0.0f
+                                 : juce::jlimit (0.0f, 1.0f, shown.smoothedConfidence);
+
+    g.setColour (colours::control);
+    g.fillRoundedRectangle ((float) barX, (float) barY, (float) barW, 4.0f, 2.0f);
+    g.setColour (statusColour);
+    g.fillRoundedRectangle ((float) barX, (float) barY, juce::jmax (0.0f, confidence * (float) barW), 4.0f, 2.0f);
+}
+
+//==============================================================================
+// A history entry takes part in the graph when its confidence is at least
+// 0.2 and its frequency positive; its pitch is on the note-number scale
+// (69 = A4). A pitch that is not finite (an absurd frequency or A4) is left
+// out like a gap.
+bool pitchOf (HistoryEntry entry, double a4, double& semitones) noexcept
+{
+    if (! (entry.confidence >= 0.2f && entry.frequency > 0.0f))
+        return false;
+
+    semitones = 12.0 * std::log2 ((double) entry.frequency / a4) + 69.0;
+    return std::isfinite (semitones);
+}
+} // namespace
+
+//==============================================================================
+juce::String centsText (const DisplaySnapshot& shown)
+{
+    if (shown.noteIndex < 0)
+        return emDash + " ct";
+
+    return (shown.shownCents >= 0.05 ? "+" : "") + formatDecimal (shown.shownCents, 1) + " ct";
+}
+
+void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem, int firstButtonX)
+{
+    g.fillAll (colours::background);
+
+    const int stripH = juce::jmin (bounds.getHeight(), 48);
+    g.setColour (colours::panel);
+    g.fillRect (0, 0, bounds.getWidth(), stripH);
+
+    if (emblem != nullptr)
+        emblem->drawWithin (g, box (10.0f, 10.0f, 28.0f, (float) juce::jmax (0, stripH - 20)),
+                            juce::RectanglePlacement::centred, 1.0f);
+
+    // From x 52 to 8 px left of the first button.
+    const int titleLeft = juce::jmin (firstButtonX, 60);
+    g.setColour (colours::text);
+    g.setFont (boldFont (18.0f));
+    g.drawText (juce::String::fromUTF8 ("ORVINT\u00c1L"), box (titleLeft - 8, 0, firstButtonX - titleLeft, stripH),
+                juce::Justification::centredLeft, true);
+}
+
+void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, const DisplaySnapshot& shown, bool english)
+{
+    g.setColour (colours::panel);
+    g.fillRoundedRectangle (displayArea.toFloat(), 6.0f);
+
+    const auto l = mainLayout (displayArea);
+    const auto stateColour = stateColourOf (shown);
+
+    paintNoteBlock (g, l, shown, english);
+
+    g.setColour (stateColour);
+    g.setFont (monoFont (juce::jlimit (20.0f, 34.0f, 0.22f * (float) l.innerH)));
+    g.drawText (centsText (shown), box (l.colX, l.y0, l.colW, l.centsH), juce::Justification::centred, true);
+
+    paintMeter (g, l, shown, stateColour);
+    paintStatusRow (g, l, shown, english);
+}
+
+//==============================================================================
+HistoryLayout historyLayout (juce::Rectangle<int> historyArea) noexcept
+{
+    HistoryLayout l;
+    const int innerW = juce::jmax (0, historyArea.getWidth() - 20);
+    l.labelW = juce::jmin (innerW, 52);
+    l.labelX = historyArea.getX() + 10;
+    l.plotX0 = historyArea.getX() + 10 + l.labelW;
+    l.plotW = innerW - l.labelW;
+    l.plotRight = l.plotX0 + l.plotW;
+    // 8 px above the plot; below it a 16 px row of time labels and 8 px free.
+    l.plotTop = historyArea.getY() + 8;
+    l.plotH = juce::jmax (0, historyArea.getHeight() - 32);
+    l.plotBottom = l.plotTop + l.plotH;
+    l.centreY = (float) l.plotTop + 0.5f * (float) l.plotH;
+    return l;
+}
+
+HistoryZoom historyZoom (const PitchAnalyser& analyser, int a4, int noteIndex) noexcept
+{
+    HistoryZoom zoom;
+    zoom.secondsPerReading = analyser.secondsPerReading.load();
+    zoom.centre = noteIndex >= 0 ? noteIndex : 69;
+
+    // Ten seconds of readings and one more, so that the oldest lies at or just
+    // beyond the plot's left edge; never more than the ring holds or has.
+    // (With no time between readings all of them are "now"; a negative or
+    // undefined time shows nothing.)
+    if (zoom.secondsPerReading >= 0.0)
+    {
+        const auto written = juce::jmin ((juce::uint32) ReadingHistory::historySize, analyser.history.writeCount.load());
+        const double tenSeconds = zoom.secondsPerReading > 0.0 ? std::ceil (10.0 / zoom.secondsPerReading) + 1.0
+                                                                : (double) written;
+        zoom.count = (int) juce::jmin (tenSeconds, (double) written);
+    }
+
+    for (int i = 0; i < zoom.count; ++i)
+    {
+        double s = 0.0;
+
+        if (pitchOf (analyser.history.entryBack ((juce::uint32) i), (double) a4, s) && std::abs (s - zoom.centre) > 0.5)
+        {
+            zoom.wide = true;
+            break;
+        }
+    }
+
+    zoom.range = zoom.wide ? 2.5 : 0.6;
+    zoom.gridStep = zoom.wide ? 1.0 : 0.25;
+    return zoom;
+}
+
+void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
+                        const HistoryZoom& zoom)
+{
+    if (zoom.count <= 0)
+        return;
+
+    juce::Graphics::ScopedSaveState savedState (g);
+    g.reduceClipRegion (layout.plotX0, layout.plotTop, layout.plotW, layout.plotH);
+
+    bool previousUsable = false;
+    double previousS = 0.0;
+    float previousX = 0.0f, previousY = 0.0f;
+
+    for (int i = 0; i < zoom.count; ++i)
+    {
+        const auto entry = analyser.history.entryBack ((juce::uint32) i);
+        double s = 0.0;
+
+        if (! pitchOf (entry, (double) a4, s))
+        {
+            previousUsable = false;
+            continue;
+        }
+
+        const auto x = (float) (layout.plotRight - layout.plotW * (zoom.secondsPerReading * i / 10.0));
+        const auto y = (float) (layout.centreY - ((s - zoom.centre) / zoom.range) * layout.plotH * 0.5);
+
+        // A jump of half a semitone or more is a new note: the trace breaks.
+        // The segment takes the older reading's colour and opacity.
+        if (previousUsable && std::abs (s - previousS) < 0.5)
+        {
+            const auto colour = entry.confidence >= 0.6f ? colours::turquoise : colours::sand;
+            g.setColour (colour.withAlpha (0.25f + 0.75f * juce::jmin (entry.confidence, 1.0f)));
+            g.drawLine (x, y, previousX, previousY, 2.0f);
+        }
+
+        previousUsable = true;
+        previousS = s;
+        previousX = x;
+        previousY = y;
+    }
+}
+
+void paintHistory (juce::Graphics& g, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser, int a4,
+                   int noteIndex, bool english)
+{
+    g.setColour (colours::panel);
+    g.fillRoundedRectangle (historyArea.toFloat(), 6.0f);
+
+    const auto l = historyLayout (historyArea);
+    const auto zoom = historyZoom (analyser, a4, noteIndex);
+    const auto centreNote = noteIndex >= 0 ? noteIndex : 69;
+
+    // Five grid lines, bottom to top, each labelled at the left: cents in the
+    // narrow mode, note names in the wide one, the centre note in both.
+    g.setFont (boldFont (11.0f));
+
+    for (int k = -2; k <= 2; ++k)
+    {
+        const auto fraction = (float) (((k * zoom.gridStep + zoom.centre) - zoom.centre) / zoom.range);
+        const float lineY = l.centreY - fraction * (float) l.plotH * 0.5f;
+
+        g.setColour (k == 0 ? colours::gridCentreLine : colours::control);
+        g.fillRect ((float) l.plotX0, lineY - 0.5f, (float) l.plotW, 1.0f);
+
+        juce::String label;
+
+        if (k == 0)
+            label = noteName (centreNote, english);
+        else if (zoom.wide)
+            label = noteName (centreNote + k, english);
+        else
+            label = (k > 0 ? "+" : "") + formatDecimal (25.0 * k, 0) + " ct";
+
+        g.setColour (k == 0 && noteIndex >= 0 ? colours::text : colours::textDim);
+        g.drawText (label, box (l.labelX, (int) lineY - 8, l.labelW, 16), juce::Justification::centredLeft, true);
+    }
+
+    // Time labels under the plot: 10 s back at its left edge, 5 s back in its
+    // middle, now at its right edge.
+    g.setColour (colours::textDim);
+    g.setFont (monoFont (10.0f));
+    const auto labelTop = (float) l.plotBottom;
+    const auto fiveSecondsX = l.plotRight - l.plotW * (5.0 / 10.0);
+    g.drawText (minusSign + "10 s", box ((float) l.plotX0, labelTop, 60.0f, 16.0f), juce::Justification::centredLeft,
+                true);
+    g.drawText (minusSign + "5 s", box ((float) (fiveSecondsX - 30.0), labelTop, 60.0f, 16.0f),
+                juce::Justification::centred, true);
+    g.drawText (english ? "now" : "ahora", box ((float) (l.plotRight - 60), labelTop, 60.0f, 16.0f),
+                juce::Justification::centredRight, true);
+
+    if (noteIndex < 0)
+    {
+        g.setColour (colours::textDim);
+        g.setFont (boldFont (13.0f));
+        g.drawText (english ? "Play or sing a note" : "Toca o canta una nota",
+                    box ((float) l.plotX0, (float) l.plotTop + 0.55f * (float) l.plotH, (float) l.plotW,
+                         juce::jmax (0.0f, 0.45f * (float) l.plotH)),
+                    juce::Justification::centredTop, true);
+    }
+
+    paintHistoryTrace (g, l, analyser, a4, zoom);
+}

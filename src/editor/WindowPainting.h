@@ -1,0 +1,80 @@
+// The painting of the plug-in window: the frame with title and emblem, the
+// main display (note, cents, meter, status) and the ten-second history graph.
+// Free functions of (graphics, area, what to show), so that each can be drawn
+// into an image alone and reused by another view.
+#pragma once
+
+#include "analysis/PitchAnalyser.h"
+#include "editor/NoteLogic.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** What the main display shows at one moment: the editor's display state. */
+struct DisplaySnapshot
+{
+    int noteIndex = -1;
+    double shownFrequency = 0.0;
+    double shownCents = 0.0;
+    float smoothedConfidence = 0.0f;
+    StabilityState stability = StabilityState::NoPitch;
+};
+
+/** [message thread] Background, top strip, emblem and title. bounds are the
+    window's local bounds; firstButtonX is the x of the leftmost button of the
+    strip (the "-" button), which ends the title's box. A null emblem is
+    skipped. */
+void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem, int firstButtonX);
+
+/** [message thread] The display panel: note block (or a dash before the first
+    note), the note in the other notation, the frequency, the signed cents,
+    the +-50 cent meter with its in-tune band, ticks, scale labels, needle and
+    marker, and the status row with dot, word and confidence bar. */
+void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, const DisplaySnapshot& shown, bool english);
+
+/** [message thread] The ten-second history graph, read straight from the
+    analyser's history. a4 in Hz; noteIndex centres the vertical axis (A4
+    while it is -1, and then the prompt to play is shown). */
+void paintHistory (juce::Graphics& g, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser, int a4,
+                   int noteIndex, bool english);
+
+//==============================================================================
+// The pieces the painters above are made of, for views and tests that need
+// one of them alone.
+
+/** The cents readout: "+" for 0.05 cents or more, one decimal, " ct"; a dash
+    while no note has been shown. */
+juce::String centsText (const DisplaySnapshot& shown);
+
+/** Where the history graph puts its plot, its axis labels and its time
+    labels, in window pixels. */
+struct HistoryLayout
+{
+    int labelX = 0, labelW = 0;      // column of axis labels left of the plot
+    int plotX0 = 0, plotW = 0, plotRight = 0;
+    int plotTop = 0, plotH = 0, plotBottom = 0;
+    float centreY = 0.0f;            // the centre note's line
+};
+
+HistoryLayout historyLayout (juce::Rectangle<int> historyArea) noexcept;
+
+/** How much of the history the graph shows and at what vertical scale. */
+struct HistoryZoom
+{
+    int count = 0;                   // entries shown, newest first
+    double secondsPerReading = 0.0;
+    double centre = 69.0;            // note number at centreY
+    bool wide = false;               // +-2.5 semitones instead of +-60 cents
+    double range = 0.6;              // semitones from centreY to the plot's edge
+    double gridStep = 0.25;          // semitones between grid lines
+};
+
+/** [message thread, or any reader of the history] Decides the zoom: narrow
+    while every usable entry of the last ten seconds lies within half a
+    semitone of the centre note. Reads each entry once; allocates nothing. */
+HistoryZoom historyZoom (const PitchAnalyser& analyser, int a4, int noteIndex) noexcept;
+
+/** [message thread] The trace alone, clipped to the plot: one 2 px segment
+    per pair of successive usable readings less than half a semitone apart,
+    coloured and faded by the older reading's confidence. */
+void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
+                        const HistoryZoom& zoom);
