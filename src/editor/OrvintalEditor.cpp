@@ -3,7 +3,7 @@
 #include "BinaryData.h"
 #include "editor/LanguageSetting.h"
 #include "look/PaintLock.h"
-#include "look/Palette.h"
+#include "editor/WindowPainting.h"
 
 namespace
 {
@@ -189,7 +189,11 @@ void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 void OrvintalEditor::paint (juce::Graphics& g)
 {
     const std::lock_guard<std::mutex> lock (ui::paintMutex());
-    g.fillAll (ui::palette::background);
+    const bool english = isEnglish();
+
+    paintWindowFrame (g, getLocalBounds(), emblem.get(), a4DownButton.getX());
+    paintMainDisplay (g, displayArea, { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability }, english);
+    paintHistory (g, historyArea, processorRef.analyser, processorRef.a4->get(), noteIndex, english);
 }
 
 void OrvintalEditor::resized()

@@ -150,21 +150,28 @@ park
 waitFor 3-wheel-down valueIs 3-wheel-down "$v441"
 
 # 3. The list opens below the value button; its third item is 432 Hz. The
-#    menu's extent is read from its background colour (0x131a1b) in the
-#    column under the button's centre.
+#    list's background is the panel colour that the display behind it also
+#    has, so the list is found by what differs from the first screenshot
+#    (nothing else in that region moves while no sound plays): its border
+#    marks its top and bottom in the column under the button's centre.
+listRegion=(416 38 120 200)
+listRegionBefore=$(crop 0-opened "${listRegion[@]}")
+menuShownIn() { ! same "$(crop "$1" "${listRegion[@]}")" "$listRegionBefore"; }
+menuShown() { menuShownIn 4-list-open; }
 clickAt "$(centreX valueButton)" "$(centreY valueButton)"
-menuShown() { [ "$(pixel 4-list-open 468 60)" = "131A1B" ]; }
 waitFor 4-list-open menuShown
-column=$(convert "$shots/4-list-open.png" -crop "1x360+$(( ex + 468 ))+$(( ey + 38 ))" +repage txt:- \
-         | awk -F'[ ,:]+' '/#131A1B/ { print $2 }')
+columnOf() { convert "$shots/$1.png" -crop "1x360+$(( ex + 468 ))+$(( ey + 38 ))" +repage "$work/column-$1.png"; }
+columnOf 4-list-open
+columnOf 0-opened
+column=$(convert "$work/column-4-list-open.png" "$work/column-0-opened.png" -compose difference -composite txt:- \
+         | awk -F'[ ,:]+' '!/^#/ && !/#000000/ { print $2 }')
 menuTop=$(echo "$column" | head -n 1)
 menuBottom=$(echo "$column" | tail -n 1)
-[ -n "$menuTop" ] || fail "the list's background was not found"
+[ -n "$menuTop" ] || fail "the list was not found"
 itemHeight=$(( (menuBottom - menuTop + 1) / 10 ))
 [ "$itemHeight" -ge 12 ] || fail "the list is $(( menuBottom - menuTop + 1 )) px high, too small for ten items"
 clickAt "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 ))
 different() { valueIsNot 5-list-432 "$v441" && valueIsNot 5-list-432 "$v440" && ! menuShownIn 5-list-432; }
-menuShownIn() { [ "$(pixel "$1" 468 60)" = "131A1B" ]; }
 waitFor 5-list-432 different
 
 # Eight notches up from 432 must show exactly the picture of 440.
