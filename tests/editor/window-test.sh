@@ -151,11 +151,11 @@ waitFor 3-wheel-down valueIs 3-wheel-down "$v441"
 
 # 3. The list opens below the value button; its third item is 432 Hz. The
 #    menu's extent is read from its background colour (0x131a1b) in the
-#    column under the button's centre.
+#    column near the button's right end, clear of the items' texts.
 clickAt "$(centreX valueButton)" "$(centreY valueButton)"
-menuShown() { [ "$(pixel 4-list-open 468 60)" = "131A1B" ]; }
+menuShown() { [ "$(pixel 4-list-open 485 60)" = "131A1B" ]; }
 waitFor 4-list-open menuShown
-column=$(convert "$shots/4-list-open.png" -crop "1x360+$(( ex + 468 ))+$(( ey + 38 ))" +repage txt:- \
+column=$(convert "$shots/4-list-open.png" -crop "1x360+$(( ex + 485 ))+$(( ey + 38 ))" +repage txt:- \
          | awk -F'[ ,:]+' '/#131A1B/ { print $2 }')
 menuTop=$(echo "$column" | head -n 1)
 menuBottom=$(echo "$column" | tail -n 1)
@@ -164,7 +164,7 @@ itemHeight=$(( (menuBottom - menuTop + 1) / 10 ))
 [ "$itemHeight" -ge 12 ] || fail "the list is $(( menuBottom - menuTop + 1 )) px high, too small for ten items"
 clickAt "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 ))
 different() { valueIsNot 5-list-432 "$v441" && valueIsNot 5-list-432 "$v440" && ! menuShownIn 5-list-432; }
-menuShownIn() { [ "$(pixel "$1" 468 60)" = "131A1B" ]; }
+menuShownIn() { [ "$(pixel "$1" 485 60)" = "131A1B" ]; }
 waitFor 5-list-432 different
 
 # Eight notches up from 432 must show exactly the picture of 440.
