@@ -153,14 +153,15 @@ waitFor 3-wheel-down valueIs 3-wheel-down "$v441"
 #    list's background is the panel colour that the display behind it also
 #    has, so the list is found by what differs from the first screenshot
 #    (nothing else in that region moves while no sound plays): its border
-#    marks its top and bottom in the column under the button's centre.
+#    marks its top and bottom in the column near the button's right end,
+#    clear of the items' texts.
 listRegion=(416 38 120 200)
 listRegionBefore=$(crop 0-opened "${listRegion[@]}")
 menuShownIn() { ! same "$(crop "$1" "${listRegion[@]}")" "$listRegionBefore"; }
 menuShown() { menuShownIn 4-list-open; }
 clickAt "$(centreX valueButton)" "$(centreY valueButton)"
 waitFor 4-list-open menuShown
-columnOf() { convert "$shots/$1.png" -crop "1x360+$(( ex + 468 ))+$(( ey + 38 ))" +repage "$work/column-$1.png"; }
+columnOf() { convert "$shots/$1.png" -crop "1x360+$(( ex + 485 ))+$(( ey + 38 ))" +repage "$work/column-$1.png"; }
 columnOf 4-list-open
 columnOf 0-opened
 column=$(convert "$work/column-4-list-open.png" "$work/column-0-opened.png" -compose difference -composite txt:- \
