@@ -4,9 +4,13 @@
 #include "ReaperTestSupport.h"
 
 #include "editor/LanguageSetting.h"
+#include "look/PaintLock.h"
 #include "processor/OrvintalAudioProcessor.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace reapertest;
 using fakereaper::asParm;
@@ -264,6 +268,27 @@ TEST_F (ReaperMessages, AbsurdScalesStillPaint)
         EXPECT_EQ (paint (bitmap), 1u) << advisory;
         EXPECT_EQ (bitmap.at (119, 39) >> 24, 0xffu);
     }
+}
+
+TEST_F (ReaperMessages, PaintWaitsWhileAnotherViewPaints)
+{
+    // The editor holds the same lock for its paint.
+    std::unique_lock<std::mutex> otherView (ui::paintMutex());
+    std::atomic<bool> painted { false };
+
+    std::thread reaperThread ([&]
+    {
+        fakereaper::Bitmap bitmap (300, 60);
+        paint (bitmap);
+        painted = true;
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_FALSE (painted.load());
+
+    otherView.unlock();
+    reaperThread.join();
+    EXPECT_TRUE (painted.load());
 }
 
 //==============================================================================
