@@ -1,11 +1,12 @@
 #include "OrvintalAudioProcessor.h"
 
 #include "editor/OrvintalEditor.h"
+#include "reaper/ReaperEmbed.h"
 
 OrvintalAudioProcessor::OrvintalAudioProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : ProcessorWithExtensions (BusesProperties()
+                                   .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     auto parameter = std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
     a4 = parameter.get();
@@ -48,6 +49,13 @@ void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         if (analyser.pushSample (x))
             analyser.publish();
     }
+}
+
+juce::VST3ClientExtensions* OrvintalAudioProcessor::getVST3ClientExtensions()
+{
+    // The wrapper may ask from the host's UI thread as well as the message thread.
+    std::call_once (reaperEmbedCreated, [this] { reaperEmbed = std::make_unique<ReaperEmbed> (*this); });
+    return reaperEmbed.get();
 }
 
 bool OrvintalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

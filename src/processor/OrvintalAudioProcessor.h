@@ -5,8 +5,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "analysis/PitchAnalyser.h"
+#include "reaper/ProcessorWithExtensions.h"
 
-class OrvintalAudioProcessor : public juce::AudioProcessor
+#include <memory>
+#include <mutex>
+
+class ReaperEmbed;
+
+class OrvintalAudioProcessor : public ProcessorWithExtensions
 {
 public:
     OrvintalAudioProcessor();
@@ -31,6 +37,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
+    /** The REAPER embedding, created on the first call; later calls return
+        the same object. Only the VST3 wrapper asks. */
+    juce::VST3ClientExtensions* getVST3ClientExtensions() override;
+
     PitchAnalyser analyser;
     juce::AudioParameterInt* a4 = nullptr;
 
@@ -40,5 +50,8 @@ public:
     static constexpr int maxStateBytes = 4096;
 
 private:
+    std::unique_ptr<ReaperEmbed> reaperEmbed;   // destroyed first
+    std::once_flag reaperEmbedCreated;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvintalAudioProcessor)
 };

@@ -1,2 +1,5 @@
-# Sources of the REAPER embedded view and its interface declarations; the view
-# is not built yet, so the plug-in offers no VST3 client extensions.
+# Sources of the REAPER embedded view, the VST3 client extensions that offer
+# it, and the declarations of REAPER's interfaces.
+target_sources(Orvintal PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ReaperEmbed.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReaperInterfaces.cpp)

@@ -1,0 +1,377 @@
+#include "reaper/ReaperEmbed.h"
+
+#include "editor/LanguageSetting.h"
+#include "look/PaintLock.h"
+#include "look/Palette.h"
+#include "processor/OrvintalAudioProcessor.h"
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <mutex>
+
+namespace
+{
+constexpr float margin = 3.0f;   // logical units around the content
+
+// REAPER's advisory scale is 24.8 fixed point. Anything above 64 (6400 %) is
+// taken as 64: a larger one would only turn the drawing's fonts and
+// rectangles into coordinates the rasteriser cannot represent.
+constexpr std::intptr_t maxAdvisoryScale = 64 * 256;
+
+bool iidIs (const Steinberg::TUID iid, const Steinberg::TUID wanted) noexcept
+{
+    return iid != nullptr && std::memcmp (iid, wanted, sizeof (Steinberg::TUID)) == 0;
+}
+
+const juce::String& emDash()
+{
+    static const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
+    return dash;
+}
+
+/** The bar's needle position: -1 at -50 cents or below, +1 at +50 or above. */
+float needlePosition (double cents) noexcept
+{
+    return cents < -50.0 ? -1.0f : (float) juce::jmin (cents, 50.0) / 50.0f;
+}
+
+juce::Rectangle<int> roundedArea (float x, float y, float width, float height)
+{
+    return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (width), juce::roundToInt (height) };
+}
+
+void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification)
+{
+    g.drawFittedText (text, area, justification, 1, 0.6f);
+}
+
+/** The bar track, the in-tune band over its middle 6 % (±3 of ±50 cents)
+    and the needle. */
+void drawBar (juce::Graphics& g, juce::Rectangle<float> bar, float needle, juce::Colour accent)
+{
+    g.setColour (ui::palette::control);
+    g.fillRoundedRectangle (bar, 2.0f);
+
+    const float cx = bar.getX() + bar.getWidth() * 0.5f;
+    const float half = 0.06f * bar.getWidth() * 0.5f;
+    g.setColour (ui::palette::turquoise.withAlpha ((juce::uint8) 0x40));
+    g.fillRect (juce::Rectangle<float> (cx - half, bar.getY(), 2.0f * half, bar.getHeight()));
+
+    g.setColour (accent);
+    g.fillRect (juce::Rectangle<float> (cx + needle * bar.getWidth() * 0.5f - 1.0f, bar.getY() - 1.0f, 2.0f, bar.getHeight() + 2.0f));
+}
+} // namespace
+
+EmbeddedViewSnapshot takeEmbeddedViewSnapshot (const PitchAnalyser& analyser, int a4, bool english)
+{
+    EmbeddedViewSnapshot snapshot;
+    snapshot.state = stabilityOf (analyser.reading.frequency.load(), analyser.reading.confidence.load());
+    // Loads the live reading again; a new reading may arrive in between.
+    snapshot.displayFrequency = findDisplayFrequency (analyser);
+    snapshot.a4 = a4;
+    snapshot.english = english;
+    return snapshot;
+}
+
+void drawEmbeddedView (juce::Graphics& g, int width, int height, const EmbeddedViewSnapshot& snapshot)
+{
+    g.setColour (ui::palette::background);
+    g.fillRect (juce::Rectangle<int> (0, 0, width, height));
+
+    const float aw = (float) juce::jmax (0, width - 6);
+    const float ah = (float) juce::jmax (0, height - 6);
+
+    if (! (snapshot.displayFrequency > 0.0f))
+    {
+        g.setColour (ui::palette::textDim);
+        g.setFont (boldFont (juce::jlimit (10.0f, 28.0f, 0.5f * ah)));
+        g.drawText (emDash(), juce::Rectangle<float> (margin, margin, aw, ah), juce::Justification::centred, true);
+        return;
+    }
+
+    const auto [note, cents] = noteFromFrequency (snapshot.displayFrequency, snapshot.a4);
+    const auto noteText = noteName (note, snapshot.english);
+    const auto centsText = juce::String (cents >= 0.05 ? "+" : "") + formatDecimal (cents, 1);
+
+    const bool held = snapshot.state == StabilityState::NoPitch;
+    const bool inTune = snapshot.state == StabilityState::Stable && std::abs (cents) <= inTuneLimitCents;
+    const auto accent = held ? ui::palette::textDim : (inTune ? ui::palette::turquoise : ui::palette::sand);
+    const auto noteColour = held ? ui::palette::textDim : ui::palette::text;
+    const float needle = needlePosition (cents);
+
+    if (width - 6 < 60 || height - 6 < 30)
+    {
+        g.setColour (accent);
+        g.setFont (boldFont (juce::jlimit (9.0f, 20.0f, 0.6f * ah)));
+        drawFitted (g, noteText, roundedArea (margin, margin, aw, ah), juce::Justification::centred);
+        return;
+    }
+
+    if (aw >= 1.6f * ah)
+    {
+        // Wide: the note on the left; the cents over the bar on the right.
+        g.setColour (noteColour);
+        g.setFont (boldFont (juce::jmin (48.0f, 0.85f * ah)));
+        const float noteW = juce::jmin (aw, juce::jmin (2.4f * ah, 0.42f * aw));
+        drawFitted (g, noteText, roundedArea (margin, margin, noteW, ah), juce::Justification::centredLeft);
+
+        const float gap = juce::jmin (aw - noteW, 4.0f);
+        const float barH = juce::jmin (ah, juce::jlimit (4.0f, 10.0f, 0.22f * ah));
+        const float textW = aw - noteW - gap;
+        const float textH = ah - barH;
+        const float textX = noteW + margin + gap;
+
+        g.setColour (accent);
+        g.setFont (monoFont (juce::jmin (22.0f, 0.6f * textH)));
+        g.drawText (centsText + " ct", juce::Rectangle<float> (textX, margin, textW, textH), juce::Justification::centred, true);
+
+        drawBar (g, { textX + 2.0f, ah + margin - barH, juce::jmax (0.0f, textW - 4.0f), juce::jmax (0.0f, barH) }, needle, accent);
+        return;
+    }
+
+    // Tall: the note above, the cents below it, the bar at the bottom.
+    const float noteH = juce::jmin (ah, 0.5f * ah);
+    g.setColour (noteColour);
+    g.setFont (boldFont (juce::jmin (0.36f * aw, 0.8f * noteH)));
+    drawFitted (g, noteText, roundedArea (margin, margin, aw, noteH), juce::Justification::centredBottom);
+
+    const float rest = ah - noteH;
+    const float barH = juce::jmin (rest, juce::jlimit (4.0f, 10.0f, 0.18f * rest));
+    const float textH = rest - barH;
+
+    g.setColour (accent);
+    g.setFont (monoFont (juce::jmin (0.22f * aw, 0.55f * textH)));
+    g.drawText (centsText, juce::Rectangle<float> (margin, noteH + margin, aw, textH), juce::Justification::centred, true);
+
+    drawBar (g, { margin, ah + margin - barH, aw, barH }, needle, accent);
+}
+
+int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const EmbeddedViewSnapshot& snapshot)
+{
+    const int w = bitmap.getWidth();
+    const int h = bitmap.getHeight();
+    auto* const bits = bitmap.getBits();
+
+    if (bits == nullptr || w <= 0 || h <= 0 || w > maxBitmapSide || h > maxBitmapSide)
+        return 0;
+
+    // A row span narrower than a row would make rows overlap or, when
+    // negative, write before the buffer.
+    const int rowSpan = bitmap.getRowSpan();
+
+    if (rowSpan < w)
+        return 0;
+
+    const bool flipped = bitmap.isFlipped();
+    const auto advisory = juce::jmin (bitmap.Extended (reaper::getAdvisoryScaling, nullptr), maxAdvisoryScale);
+    const float scale = advisory > 0 ? (float) advisory * (1.0f / 256.0f) : 1.0f;
+
+    const std::lock_guard<std::mutex> lock (ui::paintMutex());
+
+    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+
+    {
+        juce::Graphics g (image);
+        // The whole image first, in pixels: where w / scale rounds down, the
+        // logical area stops short of the last pixels, which must be opaque too.
+        g.fillAll (ui::palette::background);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        drawEmbeddedView (g, juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale), snapshot);
+    }
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) w * sizeof (unsigned int);
+
+    for (int y = 0; y < h; ++y)
+    {
+        const auto row = (std::ptrdiff_t) (flipped ? h - 1 - y : y);
+        std::memcpy (bits + row * (std::ptrdiff_t) rowSpan, pixels.getLinePointer (y), rowBytes);
+    }
+
+    return 1;
+}
+
+//==============================================================================
+ReaperEmbed::ReaperEmbed (OrvintalAudioProcessor& owner)
+    : processor (&owner)
+{
+}
+
+ReaperEmbed::~ReaperEmbed()
+{
+    // The host-application query added a reference that this object owns.
+    if (auto* host = reaperHost.exchange (nullptr))
+        host->release();
+}
+
+int32_t ReaperEmbed::queryIEditController (const Steinberg::TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return Steinberg::kInvalidArgument;
+
+    if (iidIs (iid, reaper::IReaperUIEmbedInterface_iid))
+    {
+        // The wrapper adds no reference of its own to what it is handed.
+        embeddedUI.addRef();
+        *obj = static_cast<reaper::IReaperUIEmbedInterface*> (&embeddedUI);
+        return Steinberg::kResultOk;
+    }
+
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+
+void ReaperEmbed::setIHostApplication (Steinberg::FUnknown* host)
+{
+    if (auto* previous = reaperHost.exchange (nullptr))
+        previous->release();
+
+    void* found = nullptr;
+
+    if (host != nullptr && host->queryInterface (reaper::IReaperHostApplication_iid, &found) == Steinberg::kResultOk)
+        reaperHost.store (static_cast<reaper::IReaperHostApplication*> (found));
+}
+
+int ReaperEmbed::paint (reaper::REAPER_FXEMBED_IBitmap& bitmap)
+{
+    return paintEmbeddedView (bitmap, takeEmbeddedViewSnapshot (processor->analyser, processor->a4->get(), isEnglish()));
+}
+
+void ReaperEmbed::openPluginWindow()
+{
+    auto* const host = reaperHost.load();
+
+    if (host == nullptr)
+        return;
+
+    auto* const track = static_cast<reaper::MediaTrack*> (host->getReaperParent (1));
+
+    if (track == nullptr)
+        return;
+
+    const auto getCount = reinterpret_cast<reaper::TrackFX_GetCount> (host->getReaperApi ("TrackFX_GetCount"));
+    const auto getRecCount = reinterpret_cast<reaper::TrackFX_GetRecCount> (host->getReaperApi ("TrackFX_GetRecCount"));
+    const auto getNamedConfigParm = reinterpret_cast<reaper::TrackFX_GetNamedConfigParm> (host->getReaperApi ("TrackFX_GetNamedConfigParm"));
+    const auto show = reinterpret_cast<reaper::TrackFX_Show> (host->getReaperApi ("TrackFX_Show"));
+
+    if (getCount == nullptr || getRecCount == nullptr || getNamedConfigParm == nullptr || show == nullptr)
+        return;
+
+    // 64-bit, so that two huge counts cannot overflow; negative counts are 0.
+    const int64_t count = juce::jmax (0, getCount (track));
+    const int64_t recCount = juce::jmax (0, getRecCount (track));
+    const int64_t total = count + recCount;
+
+    if (total <= 0)
+        return;
+
+    const std::function<bool (int, char*, int)> queryIdentifier = [&getNamedConfigParm, &track] (int index, char* buffer, int size)
+    {
+        return getNamedConfigParm (track, index, "fx_ident", buffer, size) && buffer[0] != 0;
+    };
+
+    int found = -1;
+    int matches = 0;
+
+    for (int64_t i = 0; i < total; ++i)
+    {
+        const int64_t index = i < count ? i : reaper::recordInputFxOffset + (i - count);
+
+        if (index > std::numeric_limits<int>::max())
+            return;
+
+        char buffer[1024] = {};
+
+        if (! queryIdentifier ((int) index, buffer, (int) sizeof (buffer)))
+            return;
+
+        // REAPER may fill the whole buffer without a terminating zero; the
+        // decoder must never read past it, even in the middle of a sequence.
+        buffer[sizeof (buffer) - 1] = 0;
+
+        if (juce::String::fromUTF8 (buffer).containsIgnoreCase ("ORVINTAL"))
+        {
+            ++matches;
+            found = (int) index;
+        }
+    }
+
+    if (matches == 1)
+        show (track, found, 3);
+}
+
+//==============================================================================
+Steinberg::tresult PLUGIN_API ReaperEmbed::EmbeddedUI::queryInterface (const Steinberg::TUID interfaceId, void** obj)
+{
+    if (obj == nullptr)
+        return Steinberg::kInvalidArgument;
+
+    if (iidIs (interfaceId, reaper::IReaperUIEmbedInterface_iid))
+    {
+        addRef();
+        *obj = static_cast<reaper::IReaperUIEmbedInterface*> (this);
+        return Steinberg::kResultOk;
+    }
+
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+
+Steinberg::uint32 PLUGIN_API ReaperEmbed::EmbeddedUI::addRef()
+{
+    return (Steinberg::uint32) (refCount.fetch_add (1) + 1);
+}
+
+Steinberg::uint32 PLUGIN_API ReaperEmbed::EmbeddedUI::release()
+{
+    return (Steinberg::uint32) (refCount.fetch_sub (1) - 1);
+}
+
+Steinberg::TPtrInt ReaperEmbed::EmbeddedUI::embed_message (int msg, Steinberg::TPtrInt parm2, Steinberg::TPtrInt parm3)
+{
+    namespace message = reaper::embedMessage;
+
+    // Nothing may be thrown back into REAPER.
+    try
+    {
+        switch (msg)
+        {
+            case message::isSupported:
+                return 1;
+
+            case message::paint:
+                if (parm2 == 0 || parm3 == 0)
+                    return 0;
+
+                return (Steinberg::TPtrInt) owner->paint (*reinterpret_cast<reaper::REAPER_FXEMBED_IBitmap*> (parm2));
+
+            case message::getMinMaxInfo:
+            {
+                if (parm3 == 0)
+                    return 0;
+
+                // Flags, dpi and the reserved fields are REAPER's.
+                auto* hints = reinterpret_cast<reaper::REAPER_FXEMBED_SizeHints*> (parm3);
+                hints->preferredAspect = 0;
+                hints->minimumAspect = 0;
+                hints->minWidth = 40;
+                hints->minHeight = 24;
+                hints->maxWidth = 1000;
+                hints->maxHeight = 1000;
+                return 1;
+            }
+
+            case message::leftButtonDown:
+                owner->openPluginWindow();
+                return 1;
+
+            default:
+                return 0;
+        }
+    }
+    catch (...)
+    {
+        return msg == message::leftButtonDown ? 1 : 0;
+    }
+}

@@ -1,0 +1,90 @@
+// Helpers of the REAPER view tests: images drawn the way the view draws
+// them, and comparisons that name the first pixel that differs.
+#pragma once
+
+#include "look/Palette.h"
+#include "reaper/ReaperEmbed.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "FakeReaper.h"
+
+namespace reapertest
+{
+/** An image of w x h pixels on the background, with `draw` run at the given
+    scale, as the view's paint does. */
+inline juce::Image render (int w, int h, float scale, const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (ui::palette::background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    draw (g);
+    return image;
+}
+
+/** The view for a snapshot at a pixel size and scale, drawn in process. */
+inline juce::Image renderView (int w, int h, float scale, const EmbeddedViewSnapshot& snapshot)
+{
+    return render (w, h, scale, [&] (juce::Graphics& g)
+    {
+        drawEmbeddedView (g, juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale), snapshot);
+    });
+}
+
+inline unsigned int pixel (const juce::Image& image, int x, int y)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    unsigned int value;
+    std::memcpy (&value, data.getPixelPointer (x, y), sizeof (value));
+    return value;
+}
+
+/** Largest difference of one colour channel between two equal-sized images. */
+inline testing::AssertionResult imagesMatch (const juce::Image& actual, const juce::Image& expected, int tolerance = 0)
+{
+    if (actual.getBounds() != expected.getBounds())
+        return testing::AssertionFailure() << "sizes differ";
+
+    for (int y = 0; y < actual.getHeight(); ++y)
+        for (int x = 0; x < actual.getWidth(); ++x)
+        {
+            const auto a = pixel (actual, x, y), e = pixel (expected, x, y);
+
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((e >> shift) & 0xff)) > tolerance)
+                    return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << a
+                                                       << ", expected " << e;
+        }
+
+    return testing::AssertionSuccess();
+}
+
+/** REAPER's bitmap, read upright, against an image of the same size. */
+inline testing::AssertionResult bitmapMatches (const fakereaper::Bitmap& bitmap, const juce::Image& expected)
+{
+    if (bitmap.width != expected.getWidth() || bitmap.height != expected.getHeight())
+        return testing::AssertionFailure() << "sizes differ";
+
+    for (int y = 0; y < bitmap.height; ++y)
+        for (int x = 0; x < bitmap.width; ++x)
+            if (bitmap.at (x, y) != pixel (expected, x, y))
+                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << bitmap.at (x, y)
+                                                   << ", expected " << pixel (expected, x, y);
+
+    return testing::AssertionSuccess();
+}
+
+/** A frequency in Hz that lies `cents` from A4 = 440 Hz. */
+inline float frequencyAt (double cents)
+{
+    return (float) (440.0 * std::pow (2.0, cents / 1200.0));
+}
+
+inline const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
+inline const juce::String sharp { juce::CharPointer_UTF8 ("\xe2\x99\xaf") };
+} // namespace reapertest
