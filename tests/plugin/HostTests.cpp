@@ -323,6 +323,12 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
         editor->setVisible (true);
         pumpMessages (60);
         sizes.push_back (editor->getLocalBounds());
+
+        // The framework's LV2 host answers a resize of the embedded window
+        // with a message that refers to its embedding component: let those
+        // run while the component still exists.
+        editor->setVisible (false);
+        pumpMessages (20);
         editor.reset();
         pumpMessages (10);
     }
