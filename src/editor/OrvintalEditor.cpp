@@ -178,12 +178,15 @@ void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
     const auto controls = a4DownButton.getBounds().getUnion (a4UpButton.getBounds());
     const auto position = e.getEventRelativeTo (this).getPosition();
 
-    if (! controls.contains (position) || wheel.deltaY == 0.0f)
+    if (! controls.contains (position))
         return;
 
     // One hertz per event, however large the delta: a high-resolution wheel
-    // sends many small ones.
-    setA4 (processorRef, processorRef.a4->get() + (wheel.deltaY > 0.0f ? 1 : -1));
+    // sends many small ones. A purely horizontal scroll changes nothing.
+    if (wheel.deltaY > 0.0f)
+        setA4 (processorRef, processorRef.a4->get() + 1);
+    else if (wheel.deltaY < 0.0f)
+        setA4 (processorRef, processorRef.a4->get() - 1);
 }
 
 void OrvintalEditor::paint (juce::Graphics& g)
