@@ -52,7 +52,20 @@ bool OrvintalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 {
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
-    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+
+    if (in != out)
+        return false;
+
+    // No mono answer as a VST3: the framework's VST3 wrapper silences the
+    // output whenever the host's buffers differ from the negotiated layout,
+    // and Ardour hands a VST3 the stereo buffers it declared at instantiation
+    // whatever it proposes. Refused mono there, the wrapper keeps stereo;
+    // accepted (also as its next best answer to stereo in, mono out), it
+    // silences the track.
+    if (out == juce::AudioChannelSet::mono())
+        return wrapperType != wrapperType_VST3;
+
+    return out == juce::AudioChannelSet::stereo();
 }
 
 namespace

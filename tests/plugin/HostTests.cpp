@@ -199,40 +199,38 @@ TEST_P (HostedPlugin, PassesRandomAudioThroughBitExact)
     }
 }
 
-TEST_P (HostedPlugin, PassesMonoAudioThroughBitExactWhereTheFormatOffersMono)
+// Neither format answers mono: the LV2 wrapper declares the stereo ports of
+// the default layout, and the VST3 refuses mono because hosts such as Ardour
+// keep handing it the stereo buffers it declared, which the framework's VST3
+// wrapper would then silence. Whatever mono arrangement a host proposes, the
+// plug-in stays stereo to stereo and passes the audio.
+TEST_P (HostedPlugin, StaysStereoWhateverMonoArrangementTheHostProposes)
 {
-    auto instance = createInstance();
-    ASSERT_NE (instance, nullptr);
+    using Set = juce::AudioChannelSet;
+    struct Case { const char* name; Set in; Set out; };
+    const Case cases[] = {
+        { "mono/mono", Set::mono(), Set::mono() },
+        // Ardour's proposal for a mono track with strict I/O.
+        { "stereo/mono", Set::stereo(), Set::mono() },
+        { "mono/stereo", Set::mono(), Set::stereo() },
+    };
 
-    const auto mono = juce::AudioChannelSet::mono();
-    juce::AudioProcessor::BusesLayout monoLayout;
-    monoLayout.inputBuses.add (mono);
-    monoLayout.outputBuses.add (mono);
-
-    if (std::string (GetParam().name) == "LV2")
+    for (const auto& c : cases)
     {
-        // The LV2 wrapper declares fixed ports, those of the default stereo
-        // layout, so an LV2 host cannot ask for mono.
-        EXPECT_FALSE (instance->checkBusesLayoutSupported (monoLayout));
-        return;
+        SCOPED_TRACE (c.name);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+
+        juce::AudioProcessor::BusesLayout proposed;
+        proposed.inputBuses.add (c.in);
+        proposed.outputBuses.add (c.out);
+        EXPECT_FALSE (instance->setBusesLayout (proposed));
+        EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+        EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+
+        juce::Random random (22);
+        expectBitExact (*instance, 2, 48000.0, { 1, 441, 2047 }, random);
     }
-
-    ASSERT_TRUE (instance->setBusesLayout (monoLayout));
-    EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
-    EXPECT_EQ (instance->getTotalNumOutputChannels(), 1);
-    juce::Random random (22);
-
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        SCOPED_TRACE (rate);
-        expectBitExact (*instance, 1, rate, { 1, 7, 127, 441, 1021, 2047 }, random);
-    }
-
-    // Mono in with stereo out is refused, as the processor refuses it.
-    juce::AudioProcessor::BusesLayout mixed;
-    mixed.inputBuses.add (mono);
-    mixed.outputBuses.add (juce::AudioChannelSet::stereo());
-    EXPECT_FALSE (instance->checkBusesLayoutSupported (mixed));
 }
 
 TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
