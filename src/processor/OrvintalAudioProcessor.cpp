@@ -18,6 +18,18 @@ void OrvintalAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     analyser.prepare (sampleRate);
     analyser.resetPublication();
+    announceParameterValuesToLv2Host();
+}
+
+void OrvintalAudioProcessor::announceParameterValuesToLv2Host()
+{
+    // The LV2 wrapper writes a parameter's value to its host (a patch:Set on
+    // the next run) only after the parameter has notified a change, so a host
+    // that has seen no change would have no value to show. It prepares the
+    // processor once, right after instantiation, and restores state through
+    // setStateInformation; both call this, never the audio thread.
+    if (wrapperType == wrapperType_LV2)
+        a4->sendValueChangedMessageToListeners (a4->convertTo0to1 ((float) a4->get()));
 }
 
 void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -141,6 +153,8 @@ void OrvintalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // An equal value is not a change: the host must not mark its project dirty.
     if (value != a4->get())
         a4->setValueNotifyingHost (a4->convertTo0to1 ((float) value));
+
+    announceParameterValuesToLv2Host();
 }
 
 juce::AudioProcessorEditor* OrvintalAudioProcessor::createEditor()

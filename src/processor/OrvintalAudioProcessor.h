@@ -40,5 +40,7 @@ public:
     static constexpr int maxStateBytes = 4096;
 
 private:
+    void announceParameterValuesToLv2Host();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvintalAudioProcessor)
 };

@@ -269,6 +269,54 @@ TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
     EXPECT_EQ (a4Of (*findA4 (*third)), 432);
 }
 
+// An LV2 host learns a parameter's value only from the plug-in's patch:Set
+// messages, which the framework writes only after a change. The plug-in
+// announces A4 once after instantiation and after every state restore, also
+// when the restored value equals the one it holds.
+TEST_P (HostedPlugin, Lv2HostLearnsA4AfterInstantiationAndEveryRestore)
+{
+    if (std::string (GetParam().name) != "LV2")
+        GTEST_SKIP() << "a VST3 host reads parameter values itself";
+
+    struct Reports : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float newValue) override { values.push_back (juce::roundToInt (415.0f + 51.0f * newValue)); }
+        void parameterGestureChanged (int, bool) override {}
+        std::vector<int> values;
+    };
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    auto* a4 = findA4 (*instance);
+    ASSERT_NE (a4, nullptr);
+
+    Reports reports;
+    a4->addListener (&reports);
+    processSilence (*instance);
+    EXPECT_EQ (reports.values, std::vector<int> { 440 });
+
+    // A restore that changes nothing is announced too.
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    reports.values.clear();
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    processSilence (*instance);
+    EXPECT_EQ (reports.values, std::vector<int> { 440 });
+
+    // Once said, it is not repeated block after block.
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    reports.values.clear();
+    for (int block = 0; block < 4; ++block)
+        instance->processBlock (buffer, midi);
+    EXPECT_TRUE (reports.values.empty());
+    instance->releaseResources();
+    a4->removeListener (&reports);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
