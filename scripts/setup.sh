@@ -17,8 +17,10 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # GUI tests under a virtual display, with a font that has U+266F and U+2212
     xvfb xauth fonts-dejavu-core
-    # LV2 inspection of the built bundle
-    lilv-utils
+    # LV2 inspection and validation of the built bundle
+    lilv-utils lv2-dev sordi
+    # a real DAW for the tests, driven headless through its Lua session tool
+    ardour
 )
 
 missing=()
