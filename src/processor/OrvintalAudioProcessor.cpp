@@ -1,11 +1,33 @@
 #include "OrvintalAudioProcessor.h"
 
+namespace
+{
+/** A4 in whole hertz, also to VST3 hosts: marked discrete, the VST3 wrapper
+    reports its 52 values as steps instead of a continuous range. Elsewhere
+    it stays continuous: the LV2 wrapper would describe a discrete parameter
+    as a list of normalised values outside the parameter's own range. */
+class WholeHertzParameter final : public juce::AudioParameterInt
+{
+public:
+    template <typename... Args>
+    WholeHertzParameter (bool discreteToHost, Args&&... args)
+        : juce::AudioParameterInt (std::forward<Args> (args)...), discrete (discreteToHost)
+    {
+    }
+
+    bool isDiscrete() const override { return discrete; }
+
+private:
+    const bool discrete;
+};
+} // namespace
+
 OrvintalAudioProcessor::OrvintalAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    auto parameter = std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
+    auto parameter = std::make_unique<WholeHertzParameter> (wrapperType == wrapperType_VST3, juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
     a4 = parameter.get();
     addParameter (parameter.release());
     analyser.prepare (48000.0);

@@ -184,6 +184,13 @@ TEST_P (HostedPlugin, ExposesTheA4Parameter)
     EXPECT_EQ (a4->getText (0.0f, 100).getIntValue(), 415);
     EXPECT_EQ (a4->getText (1.0f, 100).getIntValue(), 466);
     EXPECT_EQ (a4->getText (25.0f / 51.0f, 100).getIntValue(), 440);
+
+    // A VST3 host is told the 52 whole-hertz steps.
+    if (std::string (GetParam().name) == "VST3")
+    {
+        EXPECT_TRUE (a4->isDiscrete());
+        EXPECT_EQ (a4->getNumSteps(), 52);
+    }
 }
 
 TEST_P (HostedPlugin, PassesRandomAudioThroughBitExact)

@@ -375,6 +375,7 @@ TEST (Processor, TheOnlyParameterIsA4)
     EXPECT_EQ (a4.get(), 440);
     EXPECT_FLOAT_EQ (asHostSees.getDefaultValue(), 25.0f / 51.0f);
     EXPECT_EQ (asHostSees.getNumSteps(), 52);
+    EXPECT_FALSE (asHostSees.isDiscrete());   // only a VST3 host is told the steps
     EXPECT_TRUE (a4.getLabel().isEmpty());
     EXPECT_TRUE (a4.isAutomatable());
     EXPECT_FALSE (a4.isMetaParameter());
