@@ -280,11 +280,11 @@ TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
 // messages, which the framework writes only after a change. The plug-in
 // announces A4 once after instantiation and after every state restore, also
 // when the restored value equals the one it holds.
-TEST_P (HostedPlugin, Lv2HostLearnsA4AfterInstantiationAndEveryRestore)
-{
-    if (std::string (GetParam().name) != "LV2")
-        GTEST_SKIP() << "a VST3 host reads parameter values itself";
+// A VST3 host reads parameter values itself.
+class HostedLv2 : public HostedPlugin {};
 
+TEST_P (HostedLv2, HostLearnsA4AfterInstantiationAndEveryRestore)
+{
     struct Reports : juce::AudioProcessorParameter::Listener
     {
         void parameterValueChanged (int, float newValue) override { values.push_back (juce::roundToInt (415.0f + 51.0f * newValue)); }
@@ -325,6 +325,8 @@ TEST_P (HostedPlugin, Lv2HostLearnsA4AfterInstantiationAndEveryRestore)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, HostedLv2, ::testing::Values (formats[1]),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 int main (int argc, char** argv)
