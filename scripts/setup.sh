@@ -19,8 +19,10 @@ packages=(
     xvfb xauth fonts-dejavu-core
     # the standalone app driven in a real window and read back from screenshots
     xdotool imagemagick
-    # LV2 inspection of the built bundle
-    lilv-utils
+    # LV2 inspection and validation of the built bundle
+    lilv-utils lv2-dev sordi
+    # a real DAW for the tests, driven headless through its Lua session tool
+    ardour
 )
 
 missing=()

@@ -3,12 +3,34 @@
 #include "editor/OrvintalEditor.h"
 #include "reaper/ReaperEmbed.h"
 
+namespace
+{
+/** A4 in whole hertz, also to VST3 hosts: marked discrete, the VST3 wrapper
+    reports its 52 values as steps instead of a continuous range. Elsewhere
+    it stays continuous: the LV2 wrapper would describe a discrete parameter
+    as a list of normalised values outside the parameter's own range. */
+class WholeHertzParameter final : public juce::AudioParameterInt
+{
+public:
+    template <typename... Args>
+    WholeHertzParameter (bool discreteToHost, Args&&... args)
+        : juce::AudioParameterInt (std::forward<Args> (args)...), discrete (discreteToHost)
+    {
+    }
+
+    bool isDiscrete() const override { return discrete; }
+
+private:
+    const bool discrete;
+};
+} // namespace
+
 OrvintalAudioProcessor::OrvintalAudioProcessor()
     : ProcessorWithExtensions (BusesProperties()
                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    auto parameter = std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
+    auto parameter = std::make_unique<WholeHertzParameter> (wrapperType == wrapperType_VST3, juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
     a4 = parameter.get();
     addParameter (parameter.release());
     analyser.prepare (48000.0);
@@ -21,6 +43,18 @@ void OrvintalAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     analyser.prepare (sampleRate);
     analyser.resetPublication();
+    announceParameterValuesToLv2Host();
+}
+
+void OrvintalAudioProcessor::announceParameterValuesToLv2Host()
+{
+    // The LV2 wrapper writes a parameter's value to its host (a patch:Set on
+    // the next run) only after the parameter has notified a change, so a host
+    // that has seen no change would have no value to show. It prepares the
+    // processor once, right after instantiation, and restores state through
+    // setStateInformation; both call this, never the audio thread.
+    if (wrapperType == wrapperType_LV2)
+        a4->sendValueChangedMessageToListeners (a4->convertTo0to1 ((float) a4->get()));
 }
 
 void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -62,7 +96,20 @@ bool OrvintalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 {
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
-    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+
+    if (in != out)
+        return false;
+
+    // No mono answer as a VST3: the framework's VST3 wrapper silences the
+    // output whenever the host's buffers differ from the negotiated layout,
+    // and Ardour hands a VST3 the stereo buffers it declared at instantiation
+    // whatever it proposes. Refused mono there, the wrapper keeps stereo;
+    // accepted (also as its next best answer to stereo in, mono out), it
+    // silences the track.
+    if (out == juce::AudioChannelSet::mono())
+        return wrapperType != wrapperType_VST3;
+
+    return out == juce::AudioChannelSet::stereo();
 }
 
 namespace
@@ -138,6 +185,8 @@ void OrvintalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // An equal value is not a change: the host must not mark its project dirty.
     if (value != a4->get())
         a4->setValueNotifyingHost (a4->convertTo0to1 ((float) value));
+
+    announceParameterValuesToLv2Host();
 }
 
 juce::AudioProcessorEditor* OrvintalAudioProcessor::createEditor()

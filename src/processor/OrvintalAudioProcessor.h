@@ -53,5 +53,7 @@ private:
     std::unique_ptr<ReaperEmbed> reaperEmbed;   // destroyed first
     std::once_flag reaperEmbedCreated;
 
+    void announceParameterValuesToLv2Host();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvintalAudioProcessor)
 };

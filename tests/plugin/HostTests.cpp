@@ -187,6 +187,13 @@ TEST_P (HostedPlugin, ExposesTheA4Parameter)
     EXPECT_EQ (a4->getText (0.0f, 100).getIntValue(), 415);
     EXPECT_EQ (a4->getText (1.0f, 100).getIntValue(), 466);
     EXPECT_EQ (a4->getText (25.0f / 51.0f, 100).getIntValue(), 440);
+
+    // A VST3 host is told the 52 whole-hertz steps.
+    if (std::string (GetParam().name) == "VST3")
+    {
+        EXPECT_TRUE (a4->isDiscrete());
+        EXPECT_EQ (a4->getNumSteps(), 52);
+    }
 }
 
 TEST_P (HostedPlugin, PassesRandomAudioThroughBitExact)
@@ -202,40 +209,38 @@ TEST_P (HostedPlugin, PassesRandomAudioThroughBitExact)
     }
 }
 
-TEST_P (HostedPlugin, PassesMonoAudioThroughBitExactWhereTheFormatOffersMono)
+// Neither format answers mono: the LV2 wrapper declares the stereo ports of
+// the default layout, and the VST3 refuses mono because hosts such as Ardour
+// keep handing it the stereo buffers it declared, which the framework's VST3
+// wrapper would then silence. Whatever mono arrangement a host proposes, the
+// plug-in stays stereo to stereo and passes the audio.
+TEST_P (HostedPlugin, StaysStereoWhateverMonoArrangementTheHostProposes)
 {
-    auto instance = createInstance();
-    ASSERT_NE (instance, nullptr);
+    using Set = juce::AudioChannelSet;
+    struct Case { const char* name; Set in; Set out; };
+    const Case cases[] = {
+        { "mono/mono", Set::mono(), Set::mono() },
+        // Ardour's proposal for a mono track with strict I/O.
+        { "stereo/mono", Set::stereo(), Set::mono() },
+        { "mono/stereo", Set::mono(), Set::stereo() },
+    };
 
-    const auto mono = juce::AudioChannelSet::mono();
-    juce::AudioProcessor::BusesLayout monoLayout;
-    monoLayout.inputBuses.add (mono);
-    monoLayout.outputBuses.add (mono);
-
-    if (std::string (GetParam().name) == "LV2")
+    for (const auto& c : cases)
     {
-        // The LV2 wrapper declares fixed ports, those of the default stereo
-        // layout, so an LV2 host cannot ask for mono.
-        EXPECT_FALSE (instance->checkBusesLayoutSupported (monoLayout));
-        return;
+        SCOPED_TRACE (c.name);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+
+        juce::AudioProcessor::BusesLayout proposed;
+        proposed.inputBuses.add (c.in);
+        proposed.outputBuses.add (c.out);
+        EXPECT_FALSE (instance->setBusesLayout (proposed));
+        EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+        EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+
+        juce::Random random (22);
+        expectBitExact (*instance, 2, 48000.0, { 1, 441, 2047 }, random);
     }
-
-    ASSERT_TRUE (instance->setBusesLayout (monoLayout));
-    EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
-    EXPECT_EQ (instance->getTotalNumOutputChannels(), 1);
-    juce::Random random (22);
-
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        SCOPED_TRACE (rate);
-        expectBitExact (*instance, 1, rate, { 1, 7, 127, 441, 1021, 2047 }, random);
-    }
-
-    // Mono in with stereo out is refused, as the processor refuses it.
-    juce::AudioProcessor::BusesLayout mixed;
-    mixed.inputBuses.add (mono);
-    mixed.outputBuses.add (juce::AudioChannelSet::stereo());
-    EXPECT_FALSE (instance->checkBusesLayoutSupported (mixed));
 }
 
 TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
@@ -345,7 +350,57 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
     EXPECT_EQ (alteredBlocks.load(), 0);
 }
 
+// An LV2 host learns a parameter's value only from the plug-in's patch:Set
+// messages, which the framework writes only after a change. The plug-in
+// announces A4 once after instantiation and after every state restore, also
+// when the restored value equals the one it holds.
+// A VST3 host reads parameter values itself.
+class HostedLv2 : public HostedPlugin {};
+
+TEST_P (HostedLv2, HostLearnsA4AfterInstantiationAndEveryRestore)
+{
+    struct Reports : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float newValue) override { values.push_back (juce::roundToInt (415.0f + 51.0f * newValue)); }
+        void parameterGestureChanged (int, bool) override {}
+        std::vector<int> values;
+    };
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    auto* a4 = findA4 (*instance);
+    ASSERT_NE (a4, nullptr);
+
+    Reports reports;
+    a4->addListener (&reports);
+    processSilence (*instance);
+    EXPECT_EQ (reports.values, std::vector<int> { 440 });
+
+    // A restore that changes nothing is announced too.
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    reports.values.clear();
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    processSilence (*instance);
+    EXPECT_EQ (reports.values, std::vector<int> { 440 });
+
+    // Once said, it is not repeated block after block.
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    reports.values.clear();
+    for (int block = 0; block < 4; ++block)
+        instance->processBlock (buffer, midi);
+    EXPECT_TRUE (reports.values.empty());
+    instance->releaseResources();
+    a4->removeListener (&reports);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, HostedLv2, ::testing::Values (formats[1]),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 int main (int argc, char** argv)

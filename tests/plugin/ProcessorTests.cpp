@@ -275,23 +275,36 @@ TEST (Processor, BadSamplesAreAnalysedAsTheirConditionedValues)
 TEST (Processor, AcceptsOnlyMonoToMonoAndStereoToStereo)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { const char* name; Set in; Set out; bool accepted; };
+    using Wrapper = juce::AudioProcessor::WrapperType;
+    struct Case { const char* name; Wrapper wrapper; Set in; Set out; bool accepted; };
+    const auto any = juce::AudioProcessor::wrapperType_Undefined;
+    const auto vst3 = juce::AudioProcessor::wrapperType_VST3;
     const Case cases[] = {
-        { "mono/mono", Set::mono(), Set::mono(), true },
-        { "stereo/stereo", Set::stereo(), Set::stereo(), true },
-        { "mono/stereo", Set::mono(), Set::stereo(), false },
-        { "stereo/mono", Set::stereo(), Set::mono(), false },
-        { "disabled/stereo", Set::disabled(), Set::stereo(), false },
-        { "stereo/disabled", Set::stereo(), Set::disabled(), false },
-        { "disabled/disabled", Set::disabled(), Set::disabled(), false },
-        { "5.1/5.1", Set::create5point1(), Set::create5point1(), false },
-        { "quadraphonic", Set::quadraphonic(), Set::quadraphonic(), false },
+        { "mono/mono", any, Set::mono(), Set::mono(), true },
+        { "mono/mono, LV2", juce::AudioProcessor::wrapperType_LV2, Set::mono(), Set::mono(), true },
+        { "mono/mono, standalone", juce::AudioProcessor::wrapperType_Standalone, Set::mono(), Set::mono(), true },
+        { "stereo/stereo", any, Set::stereo(), Set::stereo(), true },
+        { "mono/stereo", any, Set::mono(), Set::stereo(), false },
+        { "stereo/mono", any, Set::stereo(), Set::mono(), false },
+        { "disabled/stereo", any, Set::disabled(), Set::stereo(), false },
+        { "stereo/disabled", any, Set::stereo(), Set::disabled(), false },
+        { "disabled/disabled", any, Set::disabled(), Set::disabled(), false },
+        { "5.1/5.1", any, Set::create5point1(), Set::create5point1(), false },
+        { "quadraphonic", any, Set::quadraphonic(), Set::quadraphonic(), false },
+        // As a VST3 only stereo: a mono answer is what silences Ardour's mono tracks.
+        { "mono/mono, VST3", vst3, Set::mono(), Set::mono(), false },
+        { "stereo/stereo, VST3", vst3, Set::stereo(), Set::stereo(), true },
+        { "stereo/mono, VST3", vst3, Set::stereo(), Set::mono(), false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.wrapper);
         OrvintalAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (any);
+        ASSERT_EQ (processor.wrapperType, c.wrapper);
+
         const auto layout = makeLayout (c.in, c.out);
         EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
 
@@ -362,6 +375,7 @@ TEST (Processor, TheOnlyParameterIsA4)
     EXPECT_EQ (a4.get(), 440);
     EXPECT_FLOAT_EQ (asHostSees.getDefaultValue(), 25.0f / 51.0f);
     EXPECT_EQ (asHostSees.getNumSteps(), 52);
+    EXPECT_FALSE (asHostSees.isDiscrete());   // only a VST3 host is told the steps
     EXPECT_TRUE (a4.getLabel().isEmpty());
     EXPECT_TRUE (a4.isAutomatable());
     EXPECT_FALSE (a4.isMetaParameter());

@@ -1,0 +1,51 @@
+# Rewrites the turtle files the framework writes into the LV2 bundle so that
+# they validate and describe the plug-in as hosts should see it.
+# Run as a script after the framework's manifest step: cmake -DBUNDLE=dir -P this
+#   manifest.ttl  drops the presets: the single program has no name and only
+#                 selects itself, so hosts listed it as a blank preset
+#   dsp.ttl       an analyser (hosts file it under analysis, not "plugin"), a
+#                 doap:Project (the domain of doap:maintainer and doap:release),
+#                 no empty mailbox (<> resolves to the bundle's own folder), and
+#                 the symbol "a4" by which hosts name the parameter
+#   ui.ttl        ui:noUserResize is a feature, not extension data, and
+#                 opts:interface is extension data, not a feature
+# Each rewrite must apply, so that a change in the framework's output fails
+# the build instead of passing unnoticed.
+cmake_minimum_required(VERSION 3.22)
+
+if(NOT IS_DIRECTORY "${BUNDLE}")
+    message(FATAL_ERROR "no LV2 bundle at '${BUNDLE}'")
+endif()
+
+# replace_once (text_var from to what): a regex replacement that must change
+# the text. The framework writes the files afresh each time it links the
+# bundle, right before this step runs.
+function(replace_once text_var from to what)
+    string(REGEX REPLACE "${from}" "${to}" result "${${text_var}}")
+    if(result STREQUAL "${${text_var}}")
+        message(FATAL_ERROR "LV2 turtle: could not ${what}")
+    endif()
+    set(${text_var} "${result}" PARENT_SCOPE)
+endfunction()
+
+# manifest.ttl: the framework writes one preset per program: its subject and
+# four lines.
+file(READ "${BUNDLE}/manifest.ttl" manifest)
+replace_once(manifest "\n<[^>\n]*>\n\ta pset:Preset ;\n\t[^\n]*\n\t[^\n]*\n\t[^\n]* \\.\n" ""
+             "remove the unnamed preset")
+file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
+
+file(READ "${BUNDLE}/dsp.ttl" dsp)
+replace_once(dsp "\n\ta lv2:Plugin ;\n" "\n\ta lv2:Plugin , lv2:AnalyserPlugin , doap:Project ;\n" "type the plug-in as an analyser")
+# Only an empty mailbox goes; a maker's address, once there is one, stays.
+string(REPLACE "\n\t\tfoaf:mbox <> ;" "" dsp "${dsp}")
+replace_once(dsp "\nplug:a4\n\ta lv2:Parameter ;\n" "\nplug:a4\n\ta lv2:Parameter ;\n\tlv2:symbol \"a4\" ;\n"
+             "give a4 its symbol")
+file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
+
+file(READ "${BUNDLE}/ui.ttl" ui)
+replace_once(ui "(lv2:extensionData\n[^;]*)\t\tui:noUserResize ,\n" "\\1"
+             "take ui:noUserResize out of the extension data")
+replace_once(ui "(lv2:optionalFeature\n\t\t[^\n]*\n)\t\topts:interface ,\n" "\\1"
+             "take opts:interface out of the features")
+file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
