@@ -100,53 +100,75 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
     return parsed;
 }
 
+juce::String heldNoteRuleText()
+{
+    using namespace noterule;
+    auto ms = [] (double seconds) { return juce::String (juce::roundToInt (seconds * 1000.0)); };
+
+    return juce::String (juce::CharPointer_UTF8 (
+               "How readings become held notes:\n"
+               "  1. Phrases. Readings of confidence 0.2 or more carry a pitch. A phrase\n"
+               "     ends where PAUSE ms pass without one, and at every attack: the\n"
+               "     level of the sound (measured by the tool on the analysed mix) rising\n"
+               "     RISE dB or more above the quietest of the last LOOKBACK readings,\n"
+               "     as a pluck, bow change or tongued note does even while the old note\n"
+               "     still sounds. A re-plucked note therefore starts a new line.\n"
+               "  2. Centre. Within a phrase, the centre of the pitch at each reading is\n"
+               "     its mean over time WINDOW ms either side (within the phrase; readings\n"
+               "     more than 1.5 semitones from the median count as at that distance,\n"
+               "     and the first note is the one nearest the mean of the phrase's first\n"
+               "     half second). The note changes\n"
+               "     when the centre moves more than SWITCH semitones from the note it\n"
+               "     names, so vibrato of up to a semitone each way (4 to 8 Hz) stays one\n"
+               "     note, and a steady pitch near the border of two notes stays on one.\n"
+               "  3. Length. A stretch of a note shorter than MINIMUM ms joins the\n"
+               "     neighbouring note closest in pitch; a phrase shorter than that is\n"
+               "     dropped as a blip. A pitch reading describes the analysis frame that\n"
+               "     ends at it, so a phrase begins ATTACKDELAY readings after its attack.\n"
+               "  Each note is reported with the centre of its pitch: the median over\n"
+               "  whole vibrato cycles (from the first to the last time the pitch rises\n"
+               "  through its median), else the plain median. Its lowest and highest\n"
+               "  cents are the 5th and 95th percentiles of its readings; its drift is\n"
+               "  the change of a straight line fitted to its pitch, from start to end\n"
+               "  (with vibrato: the line through the centres of its first and last\n"
+               "  whole cycles).\n"
+               "\n"
+               "What the tool cannot do:\n"
+               "  - one note at a time: chords and double stops give a wrong note, which\n"
+               "    may even read as stable;\n"
+               "  - low acoustic-guitar strings whose fundamental is weak may read an\n"
+               "    octave up;\n"
+               "  - pitches from 29 to 2050 Hz only;\n"
+               "  - a legato run of notes shorter than about a quarter of a second each,\n"
+               "    without attacks, may be read as fewer notes.\n"))
+        .replace ("PAUSE", ms (pauseSeconds))
+        .replace ("RISE", juce::String (attackRiseDb, 0))
+        .replace ("LOOKBACK", juce::String (attackLookBackReadings))
+        .replace ("WINDOW", ms (centreWindowSeconds))
+        .replace ("SWITCH", juce::String (switchSemitones, 1))
+        .replace ("MINIMUM", ms (minimumNoteSeconds))
+        .replace ("ATTACKDELAY", juce::String (attackDelayReadings));
+}
+
 juce::String analyseHelpText()
 {
-    const auto blipMs = juce::String (juce::roundToInt (blipSeconds * 1000.0));
-
     return juce::String (juce::CharPointer_UTF8 (
                "Usage: orvintal-analyse [options] FILE...\n"
                "\n"
                "Runs audio files through the ORVINTAL tuner's own analysis and prints a\n"
                "tuning report, or one CSV row per reading.\n"
                "\n"
-               "Files: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo (a stereo file is\n"
-               "analysed as the mean of its two channels; channels after the second are\n"
-               "ignored, as in the plug-in), sample rates from 8000 to 768000 Hz.\n"
-               "\n"
                "Options:\n"
                "  --csv        one row per reading instead of the report, with the header\n"
                "               time_s,frequency_hz,confidence,state,note,cents\n"
-               "               time_s: time of the sample that completed the reading's\n"
-               "               analysis frame, in seconds from the start of the file;\n"
-               "               frequency_hz 0 means no pitch; state is NoPitch, Unstable or\n"
-               "               Stable; note (letters and octave, e.g. C\u266f4) and cents\n"
-               "               against A4 are empty when there is no pitch. Numbers use a\n"
-               "               decimal point. With several files, each table is preceded\n"
-               "               by a line '# FILE'.\n"
                "  --a4 HZ      reference pitch, a whole number from 415 to 466 (default 440)\n"
                "  --lang es|en language of the report (default: the plug-in's setting)\n"
                "  --help       this text\n"
                "  --version    the version number\n"
                "\n"
-               "The report lists one line per held note: start and end time, the note,\n"
-               "the median deviation in cents against A4, and the share of its readings\n"
-               "that were stable; then how many notes lie within \u00b13 cents (the\n"
-               "plug-in's in-tune band, judged on the value shown) and the mean absolute\n"
-               "deviation of all notes.\n"
-               "\n"
-               "Held notes and blips:\n"
-               "  1. A run is a sequence of consecutive readings that are STABLE\n"
-               "     (confidence 0.6 or more) or UNSTABLE (0.2 or more) and all name the\n"
-               "     same note; a NO PITCH reading or another note ends it.\n"
-               "  2. A run shorter than BLIP ms (its number of readings times the time\n"
-               "     between readings, about 10.7 ms at 48 kHz) is a blip and is dropped.\n"
-               "  3. A run that follows a kept run of the same note after a gap shorter\n"
-               "     than BLIP ms (NO PITCH readings or dropped blips) is merged into it.\n"
-               "  Times are those of the first and last readings of the merged note; the\n"
-               "  median and the stable share are taken over its readings.\n"
+               "HELD_NOTES"
                "\n"
                "Exit status: 0 when every file was analysed, 1 when any file failed (the\n"
                "others are still analysed), 2 for a usage error.\n"))
-        .replace ("BLIP", blipMs);
+        .replace ("HELD_NOTES", heldNoteRuleText());
 }

@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+
 namespace
 {
 /** The container a file claims to be from its first bytes, or empty. Used
@@ -38,6 +40,31 @@ juce::String shortFormatName (const juce::AudioFormatReader& reader)
     if (name.startsWith ("FLAC")) return "FLAC";
     if (name.startsWith ("Ogg"))  return "Ogg Vorbis";
     return name;
+}
+
+/** RMS of the block's mix as the processor forms it (the mean of the
+    channels fed), in dBFS; -200 for silence. Non-finite samples are skipped,
+    as the analyser treats them as silence. */
+float mixLevelDb (const juce::AudioBuffer<float>& block)
+{
+    const int channels = block.getNumChannels(), length = block.getNumSamples();
+    double sum = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        float mix = 0.0f;
+
+        for (int c = 0; c < channels; ++c)
+            mix += block.getSample (c, i);
+
+        mix /= (float) channels;
+
+        if (std::isfinite (mix))
+            sum += (double) mix * (double) mix;
+    }
+
+    const double rms = length > 0 ? std::sqrt (sum / length) : 0.0;
+    return rms > 1.0e-10 ? (float) (20.0 * std::log10 (rms)) : -200.0f;
 }
 
 bool isUncompressed (const juce::AudioFormatReader& reader)
@@ -164,6 +191,7 @@ juce::String analyseAudioFile (const juce::File& file, const juce::String& displ
         {
             const int blockLength = juce::jmin (hop, chunkLength - offset);
             juce::AudioBuffer<float> block (chunk.getArrayOfWritePointers(), channelsFed, offset, blockLength);
+            const float levelDb = mixLevelDb (block);
             processor.processBlock (block, midi);
 
             // Readings published by this block, oldest first. With one block
@@ -183,6 +211,7 @@ juce::String analyseAudioFile (const juce::File& file, const juce::String& displ
                 reading.frequency = entry.frequency;
                 reading.confidence = entry.confidence;
                 reading.a4 = processor.a4->get();
+                reading.levelDb = levelDb;
 
                 if (callbacks.reading)
                     callbacks.reading (reading);

@@ -69,9 +69,10 @@ juce::String formatCents (double cents)
     return (cents >= 0.05 ? "+" : "") + formatDecimal (cents, 1) + " ct";
 }
 
-bool isInTune (double cents)
+bool isInTune (double cents, double toleranceCents)
 {
-    return std::abs (cents) < 3.05;
+    // Judged on the value shown, with one decimal.
+    return std::round (std::abs (cents) * 10.0) / 10.0 <= toleranceCents + 1.0e-9;
 }
 
 juce::String heading (const AudioFileDescription& file, int a4, bool english)
@@ -94,7 +95,7 @@ juce::String noteLine (const HeldNote& note, bool english)
     // multi-byte sharps and minus signs.
     return "  " + times.paddedRight (' ', 16)
          + noteName (note.note, english).paddedRight (' ', 6)
-         + formatCents (note.medianCents).paddedLeft (' ', 10)
+         + formatCents (note.centreCents).paddedLeft (' ', 10)
          + "   " + stable;
 }
 
@@ -108,8 +109,8 @@ juce::String summary (const std::vector<HeldNote>& notes, bool english)
 
     for (const auto& note : notes)
     {
-        inTune += isInTune (note.medianCents) ? 1 : 0;
-        absoluteSum += std::abs (note.medianCents);
+        inTune += isInTune (note.centreCents, inTuneLimitCents) ? 1 : 0;
+        absoluteSum += std::abs (note.centreCents);
     }
 
     const auto count = (int) notes.size();

@@ -31,9 +31,9 @@ namespace report
     U+2212 when flat, then " ct". */
 juce::String formatCents (double cents);
 
-/** A note counts as in tune when its median, as shown with one decimal, lies
-    within +-3 cents: the plug-in's in-tune band. */
-bool isInTune (double cents);
+/** A note counts as in tune when its centre, as shown with one decimal, lies
+    within +-toleranceCents (the plug-in's band is inTuneLimitCents). */
+bool isInTune (double cents, double toleranceCents);
 
 juce::String heading (const AudioFileDescription& file, int a4, bool english);
 juce::String noteLine (const HeldNote& note, bool english);

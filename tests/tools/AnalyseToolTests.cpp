@@ -198,6 +198,81 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
 }
 
 //==============================================================================
+// Held notes as a player makes them, synthesised: vibrato, pitches near a
+// note's border, re-plucks without a gap and a fast picked scale.
+TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
+{
+    const double sampleRate = 48000.0;
+    using Curve = std::function<double (double)>;
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+
+    auto steady = [] (double level) -> Curve { return [level] (double) { return level; }; };
+    auto vibrato = [twoPi] (int note, double cents, double depth, double rate) -> Curve
+    {
+        return [=] (double t) { return frequencyOf (note, cents + depth * std::sin (twoPi * rate * t)); };
+    };
+
+    // A pluck every `period` seconds: 3 ms rise, then a decay of `decay` s.
+    auto plucks = [] (double period, double decay) -> Curve
+    {
+        return [=] (double t)
+        {
+            const double local = std::fmod (t, period);
+            return 0.4 * std::min (1.0, local / 0.003) * std::exp (-local / decay);
+        };
+    };
+
+    struct PlayingCase
+    {
+        const char* what;
+        double seconds;
+        Curve frequency, amplitude;
+        std::vector<ToneSpec> notes;   // expected, in order
+        double centsTolerance;
+    };
+
+    const std::vector<int> scale { 60, 62, 64, 65, 67, 69, 71, 72 };
+
+    const PlayingCase cases[] = {
+        { "A3 with 80 cents of vibrato at 6 Hz", 1.5, vibrato (57, 0.0, 80.0, 6.0), steady (0.25), { { 57, 0.0 } }, 4.0 },
+        { "A3 with 100 cents of vibrato at 4 Hz", 1.3, vibrato (57, 0.0, 100.0, 4.0), steady (0.25), { { 57, 0.0 } }, 4.0 },
+        { "D3 12 cents flat with 100 cents of vibrato at 8 Hz", 1.0, vibrato (50, -12.0, 100.0, 8.0), steady (0.25),
+          { { 50, -12.0 } }, 8.0 },
+        { "30 cents sharp with 40 cents of vibrato", 1.3, vibrato (57, 30.0, 40.0, 5.0), steady (0.25), { { 57, 30.0 } }, 2.0 },
+        { "a steady 60 Hz", 1.0, [] (double) { return 60.0; }, steady (0.25), { { 35, -49.35 } }, 0.3 },
+        { "three plucks at -20, -10 and 0 cents without a gap", 1.8,
+          [] (double t) { return frequencyOf (45, t < 0.6 ? -20.0 : t < 1.2 ? -10.0 : 0.0); }, plucks (0.6, 0.3),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } }, 0.5 },
+        { "a picked scale of 150 ms notes", 1.2,
+          [&scale] (double t) { return frequencyOf (scale[(size_t) std::min (7, (int) (t / 0.15))], 0.0); },
+          plucks (0.15, 0.1),
+          { { 60, 0.0 }, { 62, 0.0 }, { 64, 0.0 }, { 65, 0.0 }, { 67, 0.0 }, { 69, 0.0 }, { 71, 0.0 }, { 72, 0.0 } }, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples;
+        appendSilence (samples, sampleRate, 0.1);
+        appendPlayedTone (samples, sampleRate, c.seconds, c.frequency, c.amplitude);
+        appendSilence (samples, sampleRate, 0.1);
+        ASSERT_TRUE (writeAudioFile (scratch.file ("played.wav"), FileKind::wavFloat, sampleRate, { samples }));
+
+        const auto result = run ({ "--lang", "en", "played.wav" });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto notes = noteLinesOf (result);
+        ASSERT_EQ (notes.size(), (int) c.notes.size()) << result.out;
+
+        for (int i = 0; i < notes.size(); ++i)
+        {
+            SCOPED_TRACE (notes[i]);
+            EXPECT_EQ (noteOf (notes[i]), noteName (c.notes[(size_t) i].note, true));
+            EXPECT_NEAR (centsOf (notes[i]), c.notes[(size_t) i].cents, c.centsTolerance);
+        }
+    }
+}
+
+//==============================================================================
 // The processor's mix: a stereo file reads as the mean of its channels, and a
 // third channel is never read.
 TEST_F (AnalyseTool, StereoAndWiderFilesEqualTheirMonoMixdown)
@@ -409,7 +484,8 @@ TEST_F (AnalyseTool, HelpAndVersion)
 {
     const auto help = run ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
-    EXPECT_TRUE (help.out.contains ("A run shorter than 80 ms")) << help.out;
+    EXPECT_TRUE (help.out.contains ("where 80 ms pass without one")) << help.out;
+    EXPECT_TRUE (help.out.contains ("one note at a time")) << help.out;
     EXPECT_TRUE (help.out.contains ("--a4 HZ"));
     EXPECT_TRUE (help.err.isEmpty());
 

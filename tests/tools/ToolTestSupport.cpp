@@ -141,6 +141,22 @@ void appendTone (std::vector<float>& samples, double sampleRate, double frequenc
     }
 }
 
+void appendPlayedTone (std::vector<float>& samples, double sampleRate, double seconds,
+                       const std::function<double (double)>& frequency,
+                       const std::function<double (double)>& amplitude)
+{
+    const auto count = (size_t) std::lround (seconds * sampleRate);
+    double phase = 0.0;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double t = (double) i / sampleRate;
+        phase += juce::MathConstants<double>::twoPi * frequency (t) / sampleRate;
+        const double x = std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase);
+        samples.push_back ((float) (amplitude (t) * x));
+    }
+}
+
 void appendSilence (std::vector<float>& samples, double sampleRate, double seconds)
 {
     samples.insert (samples.end(), (size_t) std::lround (seconds * sampleRate), 0.0f);

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <vector>
 
 namespace tooltest
@@ -53,6 +54,13 @@ double frequencyOf (int note, double cents, double a4 = 440.0);
 /** Appends `seconds` of a sine with a few harmonics at `frequency` Hz, faded
     in and out over 5 ms, amplitude about 0.4. */
 void appendTone (std::vector<float>& samples, double sampleRate, double frequency, double seconds);
+
+/** Appends `seconds` of the same harmonic tone with a pitch and an amplitude
+    that change over time (both functions of seconds from the tone's start),
+    keeping the phase continuous. */
+void appendPlayedTone (std::vector<float>& samples, double sampleRate, double seconds,
+                       const std::function<double (double)>& frequency,
+                       const std::function<double (double)>& amplitude);
 
 void appendSilence (std::vector<float>& samples, double sampleRate, double seconds);
 } // namespace tooltest
