@@ -85,7 +85,6 @@ private:
 bool analyseOne (const juce::String& name, const AnalyseOptions& options, bool english, bool showName,
                  bool& anythingPrinted)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
     ProgressLine progress (name, isatty (STDERR_FILENO) != 0);
     std::unique_ptr<NoteTracker> tracker;
     juce::StringArray lines;   // report lines are printed only once the file has been read whole
@@ -133,8 +132,15 @@ bool analyseOne (const juce::String& name, const AnalyseOptions& options, bool e
         }
     };
     callbacks.progress = [&] (double fraction) { progress.update (fraction); };
+    callbacks.warning = [&] (const juce::String& text)
+    {
+        progress.clear();
+        writeError (name + ": warning: " + text);
+    };
 
-    const auto error = analyseAudioFile (file, name, options.a4, callbacks);
+    AnalysisSettings settings;
+    settings.a4 = options.a4;
+    const auto error = analyseAudioFile (name, name, settings, callbacks);
     progress.clear();
 
     if (error.isNotEmpty())

@@ -13,10 +13,13 @@
 struct AudioFileDescription
 {
     juce::String name;          // as given on the command line
-    juce::String formatName;    // "WAV", "AIFF", "FLAC", "Ogg Vorbis"
+    juce::String formatName;    // "WAV", "AIFF", "FLAC", "Ogg Vorbis", "MP3"...
     double sampleRate = 0.0;    // Hz
     int numChannels = 0;
+    int channel = -1;           // 0-based channel analysed alone, -1 for the processor's mix
     double durationSeconds = 0.0;
+    double startSeconds = 0.0, endSeconds = 0.0;   // the part analysed
+    bool coarsePeriod = false;  // the analyser keeps its coarse period at this rate
 };
 
 namespace csv

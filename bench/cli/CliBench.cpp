@@ -69,7 +69,7 @@ void reportOfOneMinute (benchmark::State& state)
         { tracker = std::make_unique<NoteTracker> (secondsPerReading); };
         callbacks.reading = [&] (const AnalysedReading& reading) { tracker->add (reading); };
 
-        const auto error = analyseAudioFile (file, file.getFileName(), 440, callbacks);
+        const auto error = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
 
         if (error.isNotEmpty())
         {
@@ -102,7 +102,7 @@ void csvOfOneMinute (benchmark::State& state)
         FileAnalysisCallbacks callbacks;
         callbacks.reading = [&] (const AnalysedReading& reading) { bytes += (size_t) csv::row (reading).getNumBytesAsUTF8(); };
 
-        const auto error = analyseAudioFile (file, file.getFileName(), 440, callbacks);
+        const auto error = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
 
         if (error.isNotEmpty())
         {

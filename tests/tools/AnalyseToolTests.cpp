@@ -316,37 +316,116 @@ TEST_F (AnalyseTool, StereoAndWiderFilesEqualTheirMonoMixdown)
 }
 
 //==============================================================================
-TEST_F (AnalyseTool, ReadsEveryFormatItSupports)
+TEST_F (AnalyseTool, ReadsEveryCommonFormat)
 {
-    const double sampleRate = 44100.0;
-    const auto samples = noteSequence (sampleRate, { { 57, 10.0 } });
+    const auto samples = noteSequence (48000.0, { { 57, 10.0 } });
 
     struct FormatCase
     {
         FileKind kind;
         const char* name;
         const char* formatName;
+        double centsTolerance;
     };
 
     const FormatCase cases[] = {
-        { FileKind::wav16, "tone.wav", "WAV" },
-        { FileKind::aiff16, "tone.aiff", "AIFF" },
-        { FileKind::flac16, "tone.flac", "FLAC" },
-        { FileKind::oggVorbis, "tone.ogg", "Ogg Vorbis" },
+        { FileKind::wav16, "tone.wav", "WAV", 0.3 },
+        { FileKind::wavU8, "tone8.wav", "WAV", 0.5 },
+        { FileKind::wav24, "tone24.wav", "WAV", 0.3 },
+        { FileKind::wav32, "tone32.wav", "WAV", 0.3 },
+        { FileKind::wavDouble, "tone64.wav", "WAV", 0.3 },
+        { FileKind::rf64, "tone.rf64", "RF64", 0.3 },
+        { FileKind::w64, "tone.w64", "W64", 0.3 },
+        { FileKind::aiff16, "tone.aiff", "AIFF", 0.3 },
+        { FileKind::aiffFloat, "tonef.aiff", "AIFF", 0.3 },
+        { FileKind::caf24, "tone.caf", "CAF", 0.3 },
+        { FileKind::flac24, "tone.flac", "FLAC", 0.3 },
+        { FileKind::oggVorbis, "tone.ogg", "Ogg Vorbis", 0.3 },
+        { FileKind::opus, "tone.opus", "Ogg Opus", 0.5 },
+        { FileKind::mp3, "tone.mp3", "MP3", 0.5 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (writeAudioFile (scratch.file (c.name), c.kind, sampleRate, { samples }));
+        ASSERT_TRUE (writeAudioFile (scratch.file (c.name), c.kind, 48000.0, { samples }));
         const auto result = run ({ "--lang", "en", c.name });
         ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 44100 Hz")) << result.out;
+        EXPECT_TRUE (result.err.isEmpty()) << result.err;
+        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz")) << result.out;
 
         const auto notes = noteLinesOf (result);
         ASSERT_EQ (notes.size(), 1) << result.out;
         EXPECT_EQ (noteOf (notes[0]), "A3");
-        EXPECT_NEAR (centsOf (notes[0]), 10.0, 0.3);
+        EXPECT_NEAR (centsOf (notes[0]), 10.0, c.centsTolerance);
+    }
+}
+
+//==============================================================================
+// Files that stop before their header says they do: analysed as far as they
+// go, with one warning; and a file read from standard input.
+TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
+{
+    const double sampleRate = 48000.0;
+    const auto tone = noteSequence (sampleRate, { { 57, 0.0 }, { 64, 0.0 } });   // 1.8 s
+    ASSERT_TRUE (writeAudioFile (scratch.file ("whole.wav"), FileKind::wav16, sampleRate, { tone }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("whole.flac"), FileKind::flac16, sampleRate, { tone }));
+
+    juce::MemoryBlock wav, flac;
+    scratch.file ("whole.wav").loadFileAsData (wav);
+    scratch.file ("whole.flac").loadFileAsData (flac);
+    const auto dataSizeOffset = 40;   // plain 44-byte header from libsndfile
+    ASSERT_EQ (juce::String (static_cast<const char*> (wav.getData()) + 36, 4), "data");
+
+    auto withField = [&wav] (juce::uint32 riffSize, juce::uint32 dataSize)
+    {
+        auto copy = wav;
+        std::memcpy (static_cast<char*> (copy.getData()) + 4, &riffSize, 4);
+        std::memcpy (static_cast<char*> (copy.getData()) + dataSizeOffset, &dataSize, 4);
+        return copy;
+    };
+
+    const auto zeros = withField (0, 0);
+    const auto unknown = withField (0xffffffff, 0xffffffff);
+    scratch.file ("zero.wav").replaceWithData (zeros.getData(), zeros.getSize());
+    scratch.file ("pipe.wav").replaceWithData (unknown.getData(), unknown.getSize());
+    scratch.file ("cut.wav").replaceWithData (wav.getData(), 44 + (size_t) (1.0 * sampleRate) * 2);
+    scratch.file ("cut.flac").replaceWithData (flac.getData(), flac.getSize() / 2);
+
+    struct CutCase
+    {
+        const char* name;
+        const char* warning;
+        int notes;
+    };
+
+    const CutCase cases[] = {
+        { "zero.wav", "header was never finished", 2 },
+        { "pipe.wav", "header promises more audio than the file holds", 2 },
+        { "cut.wav", "analysing the 1.00 s it holds", 1 },
+        { "cut.flac", "ends early", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = run ({ "--lang", "en", c.name });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
+        ASSERT_EQ (warnings.size(), 1) << result.err;
+        EXPECT_TRUE (warnings[0].startsWith (juce::String ("orvintal-analyse: ") + c.name + ": warning: ")) << warnings[0];
+        EXPECT_TRUE (warnings[0].contains (c.warning)) << warnings[0];
+        EXPECT_EQ (noteLinesOf (result).size(), c.notes) << result.out;
+    }
+
+    // Standard input, also as a WAV whose sizes a pipe left at 0.
+    for (const auto* name : { "whole.flac", "zero.wav" })
+    {
+        SCOPED_TRACE (name);
+        const auto result = runTool ({ "--lang", "en", "-" }, scratch.folder, -1, scratch.file (name));
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_TRUE (result.outLines()[0].startsWith ("- (")) << result.out;
+        EXPECT_EQ (noteLinesOf (result).size(), 2) << result.out;
     }
 }
 
@@ -378,22 +457,14 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
     const auto tone = noteSequence (sampleRate, { { 57, 0.0 } });
     ASSERT_TRUE (writeAudioFile (scratch.file ("good.wav"), FileKind::wav16, sampleRate, { tone }));
 
-    // Truncated: the header promises the whole tone, the file stops halfway.
-    ASSERT_TRUE (writeAudioFile (scratch.file ("cut.wav"), FileKind::wav16, sampleRate, { tone }));
-    {
-        juce::MemoryBlock whole;
-        scratch.file ("cut.wav").loadFileAsData (whole);
-        scratch.file ("cut.wav").replaceWithData (whole.getData(), whole.getSize() / 2);
-    }
-
-    // A WAV header whose format is not PCM (IMA ADPCM, tag 0x11).
+    // A WAV header with an encoding nobody defined (tag 0x1234).
     {
         juce::MemoryOutputStream wav;
         wav.write ("RIFF", 4); wav.writeInt (36 + 400); wav.write ("WAVE", 4);
-        wav.write ("fmt ", 4); wav.writeInt (16); wav.writeShort (0x11); wav.writeShort (1);
+        wav.write ("fmt ", 4); wav.writeInt (16); wav.writeShort (0x1234); wav.writeShort (1);
         wav.writeInt (48000); wav.writeInt (24000); wav.writeShort (256); wav.writeShort (4);
         wav.write ("data", 4); wav.writeInt (400); wav.writeRepeatedByte (0x55, 400);
-        scratch.file ("adpcm.wav").replaceWithData (wav.getData(), wav.getDataSize());
+        scratch.file ("unknown.wav").replaceWithData (wav.getData(), wav.getDataSize());
     }
 
     // A RIFF/WAVE file whose chunks are garbage.
@@ -421,13 +492,12 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
     const BadFile cases[] = {
         { "missing.wav", "no such file" },
         { "folder.wav", "is a folder" },
-        { "empty.wav", "empty file" },
-        { "notes.txt", "not an audio file" },
-        { "garbage.wav", "damaged WAV" },
-        { "adpcm.wav", "unsupported or damaged WAV" },
-        { "cut.wav", "truncated" },
-        { "nosamples.wav", "no audio samples" },
-        { "slow.wav", "sample rate 4000 Hz" },
+        { "empty.wav", "empty (0 bytes)" },
+        { "notes.txt", "not an audio file in a format the tool reads" },
+        { "garbage.wav", "cannot be decoded: Error in WAV file. No 'data' chunk marker" },
+        { "unknown.wav", "cannot be decoded: Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk" },
+        { "nosamples.wav", "WAV file that holds no audio samples" },
+        { "slow.wav", "WAV file at 4000 Hz: the tool reads sample rates from 8000 to 768000 Hz" },
     };
 
     for (const auto& c : cases)

@@ -19,9 +19,10 @@ struct ToolResult
 
 /** Runs the built orvintal-analyse with `arguments` in `workingDirectory`.
     stdout and stderr are captured apart. If `stderrTerminal` is given, it is
-    used as the child's stderr instead (a terminal for the progress test). */
+    used as the child's stderr instead (a terminal for the progress test).
+    Standard input is `standardInput`, or empty. */
 ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-                    int stderrTerminal = -1);
+                    int stderrTerminal = -1, const juce::File& standardInput = {});
 
 /** A scratch folder deleted with the object. */
 struct ScratchFolder
@@ -34,10 +35,14 @@ struct ScratchFolder
     juce::File folder;
 };
 
-enum class FileKind { wavFloat, wav16, wav24, aiff16, flac16, oggVorbis };
+enum class FileKind
+{
+    wavFloat, wav16, wav24, wavU8, wav32, wavDouble, aiff16, aiffFloat, rf64, w64, caf24,
+    flac16, flac24, oggVorbis, opus, mp3
+};
 
-/** Writes `audio` (one vector per channel) to `file`. Returns false when the
-    format's writer is not available. */
+/** Writes `audio` (one vector per channel) to `file` with libsndfile.
+    Returns false when the format cannot be written. */
 bool writeAudioFile (const juce::File& file, FileKind kind, double sampleRate,
                      const std::vector<std::vector<float>>& audio);
 
