@@ -175,9 +175,10 @@ juce::String formatNameOf (int format)
              ? juce::String (info.name) : juce::String ("audio");
 }
 
-juce::String seconds2 (double seconds)
+juce::String seconds2Of (double seconds, bool english)
 {
-    return juce::String (seconds, 2) + " s";
+    const auto text = juce::String (seconds, 2) + " s";
+    return english ? text : text.replaceCharacter ('.', ',');
 }
 
 /** RMS of the block's mix as the processor forms it (the mean of the
@@ -209,35 +210,41 @@ float mixLevelDb (const juce::AudioBuffer<float>& block)
 juce::String analyseAudioFile (const juce::String& path, const juce::String& displayName,
                                const AnalysisSettings& settings, const FileAnalysisCallbacks& callbacks)
 {
+    auto tr = [&settings] (const char* englishText, const char* spanishUtf8)
+    {
+        return settings.english ? juce::String (englishText) : juce::String (juce::CharPointer_UTF8 (spanishUtf8));
+    };
+
     auto warn = [&callbacks] (const juce::String& text)
     {
         if (callbacks.warning)
             callbacks.warning (text);
     };
 
+    auto seconds2 = [&settings] (double seconds) { return seconds2Of (seconds, settings.english); };
     ByteSource source;
 
     if (path == "-")
     {
         if (! source.openStandardInput())
-            return "standard input cannot be read";
+            return tr ("standard input cannot be read", u8"no se puede leer la entrada est\u00e1ndar");
     }
     else
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
         if (file.isDirectory())
-            return "is a folder, not an audio file";
+            return tr ("is a folder, not an audio file", u8"es una carpeta, no un archivo de audio");
 
         if (! file.existsAsFile())
-            return "no such file";
+            return tr ("no such file", u8"no existe");
 
         if (! source.openFile (file))
-            return "cannot be opened (permission denied?)";
+            return tr ("cannot be opened (permission denied?)", u8"no se puede abrir (\u00bfpermiso denegado?)");
     }
 
     if (source.getLength() == 0)
-        return "empty (0 bytes)";
+        return tr ("empty (0 bytes)", u8"vac\u00edo (0 bytes)");
 
     SF_VIRTUAL_IO io { sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell };
     SF_INFO info {};
@@ -249,9 +256,10 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         const juce::String detail (sf_strerror (nullptr));
 
         if (code == SF_ERR_UNRECOGNISED_FORMAT)
-            return "not an audio file in a format the tool reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3)";
+            return tr ("not an audio file in a format the tool reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3)",
+                       u8"no es un archivo de audio en un formato que la herramienta lea (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3)");
 
-        return "cannot be decoded: " + detail.trimCharactersAtEnd (".");
+        return tr ("cannot be decoded: ", u8"no se puede decodificar: ") + detail.trimCharactersAtEnd (".");
     }
 
     // A WAV whose sizes were never filled in: read the data that is there.
@@ -269,7 +277,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         sound.reset (sf_open_virtual (&io, SFM_READ, &info, &source));
 
         if (sound == nullptr)
-            return juce::String ("cannot be decoded: ") + sf_strerror (nullptr);
+            return tr ("cannot be decoded: ", u8"no se puede decodificar: ") + sf_strerror (nullptr);
 
         headerMended = true;
     }
@@ -280,24 +288,28 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     const auto formatName = formatNameOf (info.format);
 
     if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
-        return formatName + " file at " + juce::String (sampleRate, 0) + " Hz: the tool reads sample rates from "
-             + juce::String (minimumSampleRate, 0) + " to " + juce::String (maximumSampleRate, 0) + " Hz";
+        return tr ("", u8"archivo ") + formatName + tr (" file at ", " a ") + juce::String (sampleRate, 0)
+             + tr (" Hz: the tool reads sample rates from ", u8" Hz: la herramienta lee frecuencias de muestreo de ")
+             + juce::String (minimumSampleRate, 0) + tr (" to ", " a ") + juce::String (maximumSampleRate, 0) + " Hz";
 
     if (numChannels < 1)
-        return "has no audio channels";
+        return tr ("has no audio channels", "no tiene canales de audio");
 
     if (frames <= 0)
-        return formatName + " file that holds no audio samples";
+        return tr ("", u8"archivo ") + formatName + tr (" file that holds no audio samples", " sin muestras de audio");
 
     if (settings.channel >= numChannels)
-        return "has " + juce::String (numChannels) + (numChannels == 1 ? " channel" : " channels")
-             + ", so there is no channel " + juce::String (settings.channel + 1);
+        return tr ("has ", "tiene ") + juce::String (numChannels)
+             + (numChannels == 1 ? tr (" channel", " canal") : tr (" channels", " canales"))
+             + tr (", so there is no channel ", ", as\u00ed que no hay canal ") + juce::String (settings.channel + 1);
 
     if (headerMended)
     {
-        warn ("its header was never finished (sizes of 0, as a recorder that was stopped or a program "
-              "writing to a pipe leaves them); analysing the " + seconds2 ((double) frames / sampleRate)
-              + " it holds");
+        warn (tr ("its header was never finished (sizes of 0, as a recorder that was stopped or a program "
+                  "writing to a pipe leaves them); analysing the ",
+                  u8"su cabecera nunca se termin\u00f3 (tama\u00f1os a 0, como los deja una grabadora detenida o un "
+                  u8"programa que escribe en una tuber\u00eda); se analizan los ")
+              + seconds2 ((double) frames / sampleRate) + tr (" it holds", " que contiene"));
     }
     else
     {
@@ -305,13 +317,15 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         sf_command (sound.get(), SFC_GET_LOG_INFO, log, sizeof (log));
 
         if (juce::String (log).contains ("should be"))
-            warn ("its header promises more audio than the file holds (cut short, or never finalised); "
-                  "analysing the " + seconds2 ((double) frames / sampleRate) + " it holds");
+            warn (tr ("its header promises more audio than the file holds (cut short, or never finalised); analysing the ",
+                      u8"su cabecera promete m\u00e1s audio del que contiene (cortado, o sin cerrar); se analizan los ")
+                  + seconds2 ((double) frames / sampleRate) + tr (" it holds", " que contiene"));
     }
 
     if (numChannels > 2 && settings.channel < 0)
-        warn ("has " + juce::String (numChannels) + " channels; as in the plug-in only the first two are "
-              "mixed (choose one with --channel)");
+        warn (tr ("has ", "tiene ") + juce::String (numChannels)
+              + tr (" channels; as in the plug-in only the first two are mixed (choose one with --channel)",
+                    u8" canales; como en el plug-in solo se mezclan los dos primeros (elija uno con --channel)"));
 
     // The processor's own rule decides the mix: a mono layout feeds channel 0,
     // a stereo one the mean of channels 0 and 1, and nothing reads further.
@@ -352,7 +366,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
                             : frames;
 
     if (endFrame <= firstFrame)
-        return "--start " + juce::String (settings.startSeconds) + " s lies at or after the end of its "
+        return tr ("--start lies at or after the end of its ", u8"--start cae al final o despu\u00e9s del final de sus ")
              + seconds2 ((double) frames / sampleRate);
 
     AudioFileDescription description;
@@ -377,7 +391,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
             const auto got = sf_readf_float (sound.get(), skip.data(), juce::jmin (left, (juce::int64) 4096));
 
             if (got <= 0)
-                return "cannot reach --start in this file";
+                return tr ("cannot reach --start in this file", u8"no se puede llegar a --start en este archivo");
 
             left -= got;
         }
@@ -403,9 +417,11 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
 
         if (got <= 0)
         {
-            warn ("the audio ends early, after " + seconds2 ((double) position / sampleRate) + " of the "
-                  + seconds2 ((double) frames / sampleRate) + " its header gives (cut short or damaged); "
-                  "analysed as far as it goes");
+            warn (tr ("the audio ends early, after ", u8"el audio termina antes, tras ")
+                  + seconds2 ((double) position / sampleRate) + tr (" of the ", " de los ")
+                  + seconds2 ((double) frames / sampleRate)
+                  + tr (" its header gives (cut short or damaged); analysed as far as it goes",
+                        u8" que indica su cabecera (cortado o da\u00f1ado); analizado hasta donde llega"));
             break;
         }
 
@@ -472,8 +488,10 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     // nothing in the mix the plug-in analyses (-20 dB or less).
     if (channelsFed == 2 && channelEnergy > 1.0e-8 * (double) (position - firstFrame)
         && mixEnergy < 0.01 * channelEnergy)
-        warn ("its two channels cancel each other in the mix the plug-in analyses (one is the other upside "
-              "down); try --channel 1 or --channel 2");
+        warn (tr ("its two channels cancel each other in the mix the plug-in analyses (one is the other upside "
+                  "down); try --channel 1 or --channel 2",
+                  u8"sus dos canales se anulan en la mezcla que analiza el plug-in (uno es el otro invertido); "
+                  u8"pruebe --channel 1 o --channel 2"));
 
     return {};
 }

@@ -35,6 +35,7 @@ struct AnalysisSettings
     double startSeconds = 0.0;    // part of the file to analyse
     double endSeconds = -1.0;     // -1: to the end
     const std::atomic<bool>* cancel = nullptr;   // stops the analysis between blocks when set
+    bool english = true;          // language of the errors and warnings
 };
 
 /** Sample rates the tool accepts, Hz. Below the lower limit the tuner's range

@@ -170,7 +170,9 @@ std::vector<HeldNote> NoteTracker::finish()
     {
         const auto& point = points[i];
 
-        if (point.attack)
+        // An attack out of silence starts a phrase anyway; one over a
+        // sounding note ends that note.
+        if (point.attack && phraseOpen)
             cutAt = i + (size_t) noterule::attackDelayReadings;
 
         if (i == cutAt)

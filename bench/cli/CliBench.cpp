@@ -80,8 +80,8 @@ void reportOfOneMinute (benchmark::State& state)
         const auto held = tracker->finish();
         juce::String text;
 
-        for (const auto& note : held)
-            text << report::noteLine (note, true) << "\n";
+        for (const auto& line : report::noteLines (held, ReportStyle {}))
+            text << line << "\n";
 
         benchmark::DoNotOptimize (text);
         notes = held.size();

@@ -149,6 +149,7 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
     {
         const char* language;
         const char* a4;
+        const char* tolerance;   // nullptr: the default
         std::vector<const char*> names;
         std::vector<double> cents;
         const char* summary;
@@ -156,23 +157,34 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
 
     // Against 444 Hz every note sits 1200 * log2 (440 / 444) = -15.67 cents lower.
     const ReportCase cases[] = {
-        { "en", "440", { "A2", "E3", u8"C\u266f4" }, { 0.0, -12.0, 25.0 },
-          u8"3 notes, 1 within \u00b13 ct, mean absolute deviation 12,3 ct" },
-        { "es", "440", { "La2", "Mi3", u8"Do\u266f4" }, { 0.0, -12.0, 25.0 },
+        { "en", "440", nullptr, { "A2", "E3", u8"C\u266f4" }, { 0.0, -12.0, 25.0 },
+          u8"3 notes, 1 within \u00b13 ct, mean absolute deviation 12.3 ct" },
+        { "es", "440", nullptr, { "La2", "Mi3", u8"Do\u266f4" }, { 0.0, -12.0, 25.0 },
           u8"3 notas, 1 dentro de \u00b13 ct, desviaci\u00f3n absoluta media 12,3 ct" },
-        { "en", "444", { "A2", "E3", u8"C\u266f4" }, { -15.67, -27.67, 9.33 },
-          u8"3 notes, 0 within \u00b13 ct, mean absolute deviation 17,6 ct" },
+        { "en", "444", nullptr, { "A2", "E3", u8"C\u266f4" }, { -15.67, -27.67, 9.33 },
+          u8"3 notes, 0 within \u00b13 ct, mean absolute deviation 17.6 ct" },
+        { "en", "440", "12.5", { "A2", "E3", u8"C\u266f4" }, { 0.0, -12.0, 25.0 },
+          u8"3 notes, 2 within \u00b112.5 ct, mean absolute deviation 12.3 ct" },
+        { "es", "440", "0", { "La2", "Mi3", u8"Do\u266f4" }, { 0.0, -12.0, 25.0 },
+          u8"3 notas, 1 dentro de \u00b10 ct, desviaci\u00f3n absoluta media 12,3 ct" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.language) + " " + c.a4);
-        const auto result = run ({ "--lang", c.language, "--a4", c.a4, "notes.wav" });
+        const bool english = juce::String (c.language) == "en";
+        juce::StringArray arguments { "--lang", c.language, "--a4", c.a4, "notes.wav" };
+
+        if (c.tolerance != nullptr)
+            arguments.addArray ({ "--tolerance", c.tolerance });
+
+        const auto result = run (arguments);
         ASSERT_EQ (result.exitCode, 0) << result.err;
 
         const auto lines = result.outLines();
         ASSERT_GE (lines.size(), 1);
-        EXPECT_TRUE (lines[0].startsWith ("notes.wav (WAV, 48000 Hz, mono, 2,60 s, ")) << lines[0];
+        EXPECT_TRUE (lines[0].startsWith (english ? "notes.wav (WAV, 48000 Hz, mono, 2.60 s, "
+                                                  : "notes.wav (WAV, 48000 Hz, mono, 2,60 s, ")) << lines[0];
         EXPECT_TRUE (lines[0].endsWith (juce::String (" = ") + c.a4 + " Hz)")) << lines[0];
         EXPECT_EQ (lines[lines.size() - 1].trim(), utf8 (c.summary));
 
@@ -184,15 +196,18 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
             SCOPED_TRACE (notes[i]);
             EXPECT_EQ (noteOf (notes[i]), utf8 (c.names[(size_t) i]));
             EXPECT_NEAR (centsOf (notes[i]), c.cents[(size_t) i], 0.15);
-            EXPECT_TRUE (notes[i].contains (juce::String (c.language) == "en" ? "stable 100 %" : "estable 100 %")
+            EXPECT_TRUE (notes[i].contains (english ? "stable 100 %" : "estable 100 %")
                          || notes[i].contains ("stable 9"));
         }
 
-        // The plug-in's formatting: "+" when sharp, U+2212 when flat, comma.
+        // The plug-in's signs: "+" when sharp, U+2212 when flat; the
+        // language's decimal separator.
         if (juce::String (c.a4) == "440")
         {
-            EXPECT_TRUE (notes[1].contains (utf8 (u8"\u221212,0 ct")) || notes[1].contains (utf8 (u8"\u221211,9 ct"))) << notes[1];
-            EXPECT_TRUE (notes[2].contains ("+25,0 ct") || notes[2].contains ("+24,9 ct")) << notes[2];
+            const char* flat = english ? u8"\u221212.0 ct" : u8"\u221212,0 ct";
+            const char* flatter = english ? u8"\u221211.9 ct" : u8"\u221211,9 ct";
+            EXPECT_TRUE (notes[1].contains (utf8 (flat)) || notes[1].contains (utf8 (flatter))) << notes[1];
+            EXPECT_TRUE (notes[2].contains (english ? "+25.0 ct" : "+25,0 ct") || notes[2].contains (english ? "+24.9 ct" : "+24,9 ct")) << notes[2];
         }
     }
 }
