@@ -67,8 +67,20 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
     auto& options = parsed.options;
     bool optionsEnded = false;
 
-    auto fail = [&parsed] (Bilingual message)
+    // An error is reported in the language asked for anywhere on the line,
+    // also after the argument that failed.
+    auto fail = [&parsed, &arguments] (Bilingual message)
     {
+        for (int j = 0; j < arguments.size(); ++j)
+        {
+            const auto value = arguments[j] == "--lang" ? arguments[j + 1]
+                             : arguments[j].startsWith ("--lang=") ? arguments[j].fromFirstOccurrenceOf ("=", false, false)
+                                                                   : juce::String();
+
+            if (value == "en" || value == "es")
+                parsed.options.english = (value == "en");
+        }
+
         parsed.error = std::move (message);
         return parsed;
     };

@@ -8,6 +8,8 @@
 #include "editor/NoteLogic.h"
 
 #include <cmath>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -36,13 +38,13 @@ std::vector<float> noteSequence (double sampleRate, const std::vector<ToneSpec>&
     return samples;
 }
 
-/** The report's note lines: those that hold a time range. */
+/** The report's note lines: those after a heading that hold a time range. */
 juce::StringArray noteLinesOf (const ToolResult& result)
 {
     juce::StringArray lines;
 
     for (const auto& line : result.outLines())
-        if (line.contains (utf8 (u8"\u2013")))
+        if (line.startsWith ("  ") && line.contains (utf8 (u8"\u2013")))
             lines.add (line);
 
     return lines;
@@ -58,11 +60,12 @@ double centsOf (const juce::String& line)
                      : std::nan ("");
 }
 
+/** The note name of a note line: the word before its cents. */
 juce::String noteOf (const juce::String& line)
 {
     auto tokens = juce::StringArray::fromTokens (line, " ", "");
     tokens.removeEmptyStrings();
-    return tokens[2];
+    return tokens[tokens.indexOf ("ct") - 2];
 }
 
 class AnalyseTool : public ::testing::Test
@@ -118,15 +121,16 @@ TEST_F (AnalyseTool, CsvRowsAreTheEnginesReadings)
             static const char* const states[] = { "NoPitch", "Unstable", "Stable" };
 
             EXPECT_NEAR (fields[0].getDoubleValue(), (double) i / sampleRate, 0.6e-6);
-            EXPECT_NEAR (fields[1].getDoubleValue(), frequency, 0.0006);
-            EXPECT_NEAR (fields[2].getDoubleValue(), confidence, 0.00006);
+            // Printed with enough digits to give back the very same floats.
+            EXPECT_EQ (std::strtof (fields[1].toRawUTF8(), nullptr), frequency) << fields[1];
+            EXPECT_EQ (std::strtof (fields[2].toRawUTF8(), nullptr), confidence) << fields[2];
             EXPECT_EQ (fields[3], states[(int) stabilityOf (frequency, confidence)]);
 
             if (frequency > 0.0f)
             {
                 const auto [note, cents] = noteFromFrequency (frequency, 442);
                 EXPECT_EQ (fields[4], noteName (note, true));
-                EXPECT_NEAR (fields[5].getDoubleValue(), cents, 0.006);
+                EXPECT_NEAR (fields[5].getDoubleValue(), cents, 0.00006);
             }
             else
             {
@@ -546,6 +550,13 @@ TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
         { "--lang" },
         { "--loud", "x.wav" },
         { "--csv=yes", "x.wav" },
+        { "--csv", "--json", "x.wav" },
+        { "--tolerance", "51", "x.wav" },
+        { "--tolerance", "-1", "x.wav" },
+        { "--start", "1:75", "x.wav" },
+        { "--start", "10", "--end", "5", "x.wav" },
+        { "--channel", "0", "x.wav" },
+        { "--plot", "a.png", "x.wav", "y.wav" },
     };
 
     for (const auto& arguments : cases)
@@ -573,6 +584,20 @@ TEST_F (AnalyseTool, HelpAndVersion)
     EXPECT_TRUE (help.out.contains ("one note at a time")) << help.out;
     EXPECT_TRUE (help.out.contains ("--a4 HZ"));
     EXPECT_TRUE (help.err.isEmpty());
+
+    // Help and errors follow --lang.
+    const auto ayuda = run ({ "--lang", "es", "--help" });
+    EXPECT_EQ (ayuda.exitCode, 0);
+    EXPECT_TRUE (ayuda.out.startsWith ("Uso: orvintal-analyse")) << ayuda.out;
+    EXPECT_TRUE (ayuda.out.contains ("una nota cada vez")) << ayuda.out;
+
+    const auto error = run ({ "--a4", "999", "--lang=es", "x.wav" });
+    EXPECT_EQ (error.exitCode, 2);
+    EXPECT_TRUE (error.err.contains (utf8 (u8"--a4 debe ser un n\u00famero entero de Hz de 415 a 466, no '999' (vea --help)"))) << error.err;
+
+    const auto missing = run ({ "--lang", "es", "nada.wav" });
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_EQ (missing.err.trimEnd(), "orvintal-analyse: nada.wav: no existe");
 
     const auto version = run ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
@@ -720,4 +745,318 @@ TEST_F (AnalyseTool, ShowsProgressOnlyOnATerminalForLongFiles)
         EXPECT_EQ (shown.find ("long.wav: 100 %") != std::string::npos, isLong) << shown;
         EXPECT_EQ (shown.empty(), ! isLong) << shown;
     }
+}
+
+//==============================================================================
+// --json: the held notes with all their figures and the summary, one object
+// per file in the order given, a failed file with its error.
+TEST_F (AnalyseTool, JsonCarriesNotesSummaryAndErrors)
+{
+    const double sampleRate = 48000.0;
+    std::vector<float> vibrato;
+    appendSilence (vibrato, sampleRate, 0.1);
+    appendPlayedTone (vibrato, sampleRate, 1.5,
+                      [] (double t) { return frequencyOf (57, 10.0 + 60.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t)); },
+                      [] (double) { return 0.25; });
+    appendSilence (vibrato, sampleRate, 0.1);
+    ASSERT_TRUE (writeAudioFile (scratch.file ("vib.wav"), FileKind::wav24, sampleRate, { vibrato }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("two.wav"), FileKind::wav16, sampleRate,
+                                 { noteSequence (sampleRate, { { 45, 0.0 }, { 52, -12.0 } }) }));
+
+    const auto result = run ({ "--json", "--lang", "es", "vib.wav", "missing.wav", "two.wav" });
+    EXPECT_EQ (result.exitCode, 1);
+    const auto parsed = juce::JSON::parse (result.out);
+    ASSERT_TRUE (parsed.isArray()) << result.out;
+    ASSERT_EQ (parsed.size(), 3) << result.out;
+
+    const auto& vib = parsed[0];
+    EXPECT_EQ (vib["file"].toString(), "vib.wav");
+    EXPECT_EQ ((int) vib["sample_rate_hz"], 48000);
+    EXPECT_DOUBLE_EQ ((double) vib["tolerance_cents"], 3.0);
+    ASSERT_EQ (vib["notes"].size(), 1) << result.out;
+    const auto& note = vib["notes"][0];
+    EXPECT_EQ ((int) note["note"], 57);
+    EXPECT_EQ (note["name"].toString(), "A3");
+    EXPECT_NEAR ((double) note["cents"], 10.0, 3.0);
+    EXPECT_NEAR ((double) note["frequency_hz"], frequencyOf (57, 10.0), 0.7);
+    EXPECT_NEAR ((double) note["lowest_cents"], -50.0, 12.0);
+    EXPECT_NEAR ((double) note["highest_cents"], 70.0, 12.0);
+    EXPECT_NEAR ((double) note["drift_cents"], 0.0, 5.0);
+    EXPECT_FALSE ((bool) note["in_tune"]);
+    EXPECT_GT ((int) note["readings"], 50);
+
+    EXPECT_EQ (parsed[1]["file"].toString(), "missing.wav");
+    EXPECT_TRUE (parsed[1]["error"].toString().isNotEmpty());
+
+    const auto& two = parsed[2];
+    ASSERT_EQ (two["notes"].size(), 2);
+    EXPECT_EQ ((int) two["summary"]["notes"], 2);
+    EXPECT_EQ ((int) two["summary"]["in_tune"], 1);
+    EXPECT_NEAR ((double) two["summary"]["mean_absolute_cents"], 6.0, 0.2);
+}
+
+//==============================================================================
+// Long files: m:ss.s from one minute on, the columns still aligned, and only
+// the part between --start and --end analysed.
+TEST_F (AnalyseTool, LongFilesKeepTheirColumnsAndCanBeCut)
+{
+    const double sampleRate = 8000.0;
+    std::vector<float> samples;
+    appendSilence (samples, sampleRate, 2.0);
+    appendTone (samples, sampleRate, frequencyOf (45, 0.0), 1.0);      // 2..3 s
+    appendSilence (samples, sampleRate, 58.0);
+    appendTone (samples, sampleRate, frequencyOf (61, -12.0), 1.0);    // 61..62 s
+    appendSilence (samples, sampleRate, 48.0);
+    appendTone (samples, sampleRate, frequencyOf (52, 30.0), 1.0);     // 110..111 s
+    appendSilence (samples, sampleRate, 0.5);
+    ASSERT_TRUE (writeAudioFile (scratch.file ("long.wav"), FileKind::wav16, sampleRate, { samples }));
+
+    const auto whole = run ({ "--lang", "en", "long.wav" });
+    ASSERT_EQ (whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE (whole.outLines()[0].contains ("1:51.5 s")) << whole.out;
+    const auto notes = noteLinesOf (whole);
+    ASSERT_EQ (notes.size(), 3) << whole.out;
+    EXPECT_TRUE (notes[0].trim().startsWith ("2.")) << notes[0];
+    EXPECT_FALSE (notes[0].contains (":")) << notes[0];
+    EXPECT_TRUE (notes[1].trim().startsWith ("1:01.")) << notes[1];
+    EXPECT_TRUE (notes[1].contains (utf8 (u8"\u20131:02."))) << notes[1];
+    EXPECT_TRUE (notes[2].trim().startsWith ("1:50.")) << notes[2];
+
+    for (const auto& line : notes)
+        EXPECT_EQ (line.indexOf (" ct"), notes[0].indexOf (" ct")) << line;
+
+    const auto part = run ({ "--lang", "es", "--start", "1:00", "--end=100", "long.wav" });
+    ASSERT_EQ (part.exitCode, 0) << part.err;
+    EXPECT_TRUE (part.outLines()[0].contains (utf8 (u8"analizado 1:00,0\u20131:40,0 s"))) << part.out;
+    const auto partNotes = noteLinesOf (part);
+    ASSERT_EQ (partNotes.size(), 1) << part.out;
+    EXPECT_EQ (noteOf (partNotes[0]), utf8 (u8"Do\u266f4"));
+    EXPECT_NEAR (centsOf (partNotes[0]), -12.0, 0.2);
+
+    // CSV times stay those of the whole file.
+    const auto csvPart = run ({ "--csv", "--start", "61.5", "--end", "62", "long.wav" });
+    ASSERT_EQ (csvPart.exitCode, 0) << csvPart.err;
+    ASSERT_GE (csvPart.outLines().size(), 2);
+    // The first reading completes the first frame after the start.
+    const auto firstTime = csvPart.outLines()[1].upToFirstOccurrenceOf (",", false, false).getDoubleValue();
+    EXPECT_GT (firstTime, 61.5);
+    EXPECT_LT (firstTime, 61.7);
+}
+
+//==============================================================================
+// Channels: one chosen alone, a notice for files wider than stereo and for
+// stereo whose channels cancel, and the coarse-period warning at high rates.
+TEST_F (AnalyseTool, ChannelsAndRatesGetTheirNotices)
+{
+    const double sampleRate = 44100.0;
+    std::vector<float> a3, e4, c5;
+    appendSilence (a3, sampleRate, 0.1);
+    appendTone (a3, sampleRate, frequencyOf (57, 0.0), 0.8);
+    appendSilence (e4, sampleRate, 0.1);
+    appendTone (e4, sampleRate, frequencyOf (64, 0.0), 0.8);
+    appendSilence (c5, sampleRate, 0.1);
+    appendTone (c5, sampleRate, frequencyOf (72, 0.0), 0.8);
+    std::vector<float> inverted (a3.size());
+
+    for (size_t i = 0; i < a3.size(); ++i)
+        inverted[i] = -a3[i];
+
+    ASSERT_TRUE (writeAudioFile (scratch.file ("three.wav"), FileKind::wavFloat, sampleRate, { a3, a3, c5 }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("cancel.wav"), FileKind::wavFloat, sampleRate, { a3, inverted }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("pair.wav"), FileKind::wavFloat, sampleRate, { a3, e4 }));
+
+    std::vector<float> fast;
+    appendSilence (fast, 768000.0, 0.1);
+    appendTone (fast, 768000.0, frequencyOf (57, 0.0), 0.6);
+    ASSERT_TRUE (writeAudioFile (scratch.file ("fast.wav"), FileKind::wav16, 768000.0, { fast }));
+
+    struct ChannelCase
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* warning;       // on stderr, nullptr: none
+        const char* firstNote;     // nullptr: no notes
+        const char* headingPart;
+    };
+
+    const ChannelCase cases[] = {
+        { { "three.wav" }, 0, "has 3 channels; as in the plug-in only the first two are mixed", "A3", "3 channels" },
+        { { "--channel", "3", "three.wav" }, 0, nullptr, "C5", "channel 3 of 3" },
+        { { "--channel", "4", "three.wav" }, 1, "has 3 channels, so there is no channel 4", nullptr, nullptr },
+        { { "cancel.wav" }, 0, "channels cancel each other", nullptr, "stereo" },
+        { { "--channel", "2", "cancel.wav" }, 0, nullptr, "A3", "channel 2 of 2" },
+        { { "--channel=2", "pair.wav" }, 0, nullptr, "E4", "channel 2 of 2" },
+        { { "fast.wav" }, 0, nullptr, "A3", "768000 Hz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        juce::StringArray arguments { "--lang", "en" };
+        arguments.addArray (c.arguments);
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
+
+        if (c.warning != nullptr)
+            EXPECT_TRUE (result.err.contains (c.warning)) << result.err;
+        else
+            EXPECT_TRUE (result.err.isEmpty()) << result.err;
+
+        if (c.headingPart != nullptr)
+            EXPECT_TRUE (result.outLines()[0].contains (c.headingPart)) << result.out;
+
+        const auto notes = noteLinesOf (result);
+
+        if (c.firstNote != nullptr)
+        {
+            ASSERT_GE (notes.size(), 1) << result.out;
+            EXPECT_EQ (noteOf (notes[0]), c.firstNote);
+        }
+        else
+        {
+            EXPECT_EQ (notes.size(), 0) << result.out;
+        }
+
+        EXPECT_EQ (result.out.contains ("coarse period"), arguments.contains ("fast.wav")) << result.out;
+    }
+}
+
+//==============================================================================
+// A terminal whose character set is not UTF-8 gets ASCII signs; files and
+// pipes always get UTF-8.
+TEST_F (AnalyseTool, AsciiSignsOnTerminalsWithoutUtf8)
+{
+    ASSERT_TRUE (writeAudioFile (scratch.file ("sharp.wav"), FileKind::wav16, 48000.0,
+                                 { noteSequence (48000.0, { { 61, -12.0 } }) }));
+    EnvironmentOverride environment;
+
+    for (const auto* locale : { "C", "C.UTF-8" })
+    {
+        SCOPED_TRACE (locale);
+        environment.set ("LC_ALL", locale);
+        const int master = posix_openpt (O_RDWR | O_NOCTTY);
+        ASSERT_GE (master, 0);
+        ASSERT_EQ (grantpt (master), 0);
+        ASSERT_EQ (unlockpt (master), 0);
+        const int terminal = open (ptsname (master), O_RDWR | O_NOCTTY);
+        ASSERT_GE (terminal, 0);
+
+        const auto result = runTool ({ "--lang", "en", "sharp.wav" }, scratch.folder, -1, {}, terminal);
+        close (terminal);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+
+        std::string shown;
+        char buffer[4096];
+        fcntl (master, F_SETFL, O_NONBLOCK);
+
+        for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
+            shown.append (buffer, (size_t) n);
+
+        close (master);
+        const auto text = juce::String::fromUTF8 (shown.data(), (int) shown.size());
+
+        if (juce::String (locale) == "C")
+        {
+            EXPECT_TRUE (text.contains ("C#4")) << shown;
+            EXPECT_TRUE (text.contains ("-12.0 ct")) << shown;
+            EXPECT_TRUE (text.contains ("+/-3 ct")) << shown;
+            EXPECT_TRUE (std::all_of (shown.begin(), shown.end(), [] (char c) { return (unsigned char) c < 0x80; })) << shown;
+        }
+        else
+        {
+            EXPECT_TRUE (text.contains (utf8 (u8"C\u266f4"))) << shown;
+            EXPECT_TRUE (text.contains (utf8 (u8"\u221212.0 ct"))) << shown;
+        }
+
+        // To a file the signs stay whatever the locale.
+        const auto toFile = run ({ "--lang", "en", "sharp.wav" });
+        EXPECT_TRUE (toFile.out.contains (utf8 (u8"C\u266f4"))) << toFile.out;
+    }
+}
+
+//==============================================================================
+// Many files at once: in parallel, printed in the order given, each exactly as
+// when analysed alone.
+TEST_F (AnalyseTool, ManyFilesPrintInArgumentOrder)
+{
+    const double sampleRate = 16000.0;
+    juce::StringArray names;
+    juce::String expected;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        // The first files are the longest, so later ones finish first.
+        const auto name = "f" + juce::String (i) + ".wav";
+        std::vector<float> samples;
+        appendSilence (samples, sampleRate, 0.2);
+        appendTone (samples, sampleRate, frequencyOf (50 + i, i * 2.0), 0.5);
+        appendSilence (samples, sampleRate, 8.0 - i);
+        ASSERT_TRUE (writeAudioFile (scratch.file (name), FileKind::wav16, sampleRate, { samples }));
+        names.add (name);
+
+        const auto alone = run ({ "--lang", "en", name });
+        ASSERT_EQ (alone.exitCode, 0);
+        expected << (i > 0 ? "\n" : "") << alone.out;
+    }
+
+    juce::StringArray arguments { "--lang", "en" };
+    arguments.addArray (names);
+    const auto together = run (arguments);
+    ASSERT_EQ (together.exitCode, 0) << together.err;
+    EXPECT_EQ (together.out, expected);
+}
+
+//==============================================================================
+// Ctrl-C: the progress line is cleared, the CSV ends with a whole row, and the
+// exit status is 130.
+TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
+{
+    const double sampleRate = 8000.0;
+    std::vector<float> samples;
+
+    for (int i = 0; i < 200; ++i)
+        appendTone (samples, sampleRate, frequencyOf (45 + i % 12, 0.0), 6.0);   // 20 minutes
+
+    ASSERT_TRUE (writeAudioFile (scratch.file ("long.wav"), FileKind::wav16, sampleRate, { samples }));
+
+    const int master = posix_openpt (O_RDWR | O_NOCTTY);
+    ASSERT_GE (master, 0);
+    ASSERT_EQ (grantpt (master), 0);
+    ASSERT_EQ (unlockpt (master), 0);
+    const int terminal = open (ptsname (master), O_RDWR | O_NOCTTY);
+    ASSERT_GE (terminal, 0);
+
+    const auto outFile = scratch.file ("rows.csv");
+    const int child = startTool ({ "--csv", "long.wav" }, scratch.folder, outFile, terminal);
+    ASSERT_GT (child, 0);
+
+    // Once some rows are out (a progress line is up by then), interrupt.
+    for (int waited = 0; waited < 200 && outFile.getSize() < 20000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    kill (child, SIGINT);
+    const int status = waitForTool (child);
+    close (terminal);
+    EXPECT_EQ (status, 130);
+
+    std::string shown;
+    char buffer[4096];
+    fcntl (master, F_SETFL, O_NONBLOCK);
+
+    for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
+        shown.append (buffer, (size_t) n);
+
+    close (master);
+    EXPECT_NE (shown.find ("long.wav: "), std::string::npos) << shown;
+    ASSERT_FALSE (shown.empty());
+    EXPECT_EQ (shown.back(), '\r') << "the progress line was not cleared: " << shown;
+
+    const auto csvText = outFile.loadFileAsString();
+    ASSERT_TRUE (csvText.endsWith ("\n"));
+    const auto rows = juce::StringArray::fromLines (csvText.trimEnd());
+    EXPECT_GT (rows.size(), 10);
+    EXPECT_LT (rows.size(), (int) (20 * 60 * sampleRate / 128)) << "the whole file was analysed";
+
+    for (const auto& row : rows)
+        ASSERT_EQ (juce::StringArray::fromTokens (row, ",", "").size(), 6) << row;
 }

@@ -19,7 +19,7 @@ juce::StringArray ToolResult::outLines() const
 }
 
 ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-                    int stderrTerminal, const juce::File& standardInput)
+                    int stderrTerminal, const juce::File& standardInput, int stdoutTerminal)
 {
     const auto outFile = workingDirectory.getNonexistentChildFile ("tool-stdout", ".txt");
     const auto errFile = workingDirectory.getNonexistentChildFile ("tool-stderr", ".txt");
@@ -41,8 +41,11 @@ ToolResult runTool (const juce::StringArray& arguments, const juce::File& workin
     const auto inputPath = standardInput == juce::File() ? std::string ("/dev/null")
                                                          : standardInput.getFullPathName().toStdString();
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, inputPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(),
-                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stdoutTerminal >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, stdoutTerminal, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     if (stderrTerminal >= 0)
         posix_spawn_file_actions_adddup2 (&actions, stderrTerminal, STDERR_FILENO);
@@ -68,11 +71,47 @@ ToolResult runTool (const juce::StringArray& arguments, const juce::File& workin
     int status = 0;
     waitpid (child, &status, 0);
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    result.out = outFile.loadFileAsString();
+    result.out = outFile.existsAsFile() ? outFile.loadFileAsString() : juce::String();
     result.err = errFile.existsAsFile() ? errFile.loadFileAsString() : juce::String();
     outFile.deleteFile();
     errFile.deleteFile();
     return result;
+}
+
+int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
+               const juce::File& outFile, int stderrTerminal)
+{
+    std::vector<std::string> argumentStrings { ORVINTAL_ANALYSE_PATH };
+
+    for (const auto& argument : arguments)
+        argumentStrings.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& argument : argumentStrings)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, stderrTerminal, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.getFullPathName().toRawUTF8());
+
+    pid_t child = 0;
+    const int spawnError = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return spawnError == 0 ? (int) child : -1;
+}
+
+int waitForTool (int processId)
+{
+    int status = 0;
+    waitpid ((pid_t) processId, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
 
 ScratchFolder::ScratchFolder()

@@ -20,9 +20,19 @@ struct ToolResult
 /** Runs the built orvintal-analyse with `arguments` in `workingDirectory`.
     stdout and stderr are captured apart. If `stderrTerminal` is given, it is
     used as the child's stderr instead (a terminal for the progress test).
-    Standard input is `standardInput`, or empty. */
+    Standard input is `standardInput`, or empty; stdout may be a terminal too. */
 ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-                    int stderrTerminal = -1, const juce::File& standardInput = {});
+                    int stderrTerminal = -1, const juce::File& standardInput = {},
+                    int stdoutTerminal = -1);
+
+/** Starts the built tool without waiting: stdout to `outFile`, stderr to
+    `stderrTerminal`. Returns the child's process id, or -1. */
+int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
+               const juce::File& outFile, int stderrTerminal);
+
+/** Waits for a child started by startTool; returns its exit status (128 +
+    signal number when a signal ended it). */
+int waitForTool (int processId);
 
 /** A scratch folder deleted with the object. */
 struct ScratchFolder
