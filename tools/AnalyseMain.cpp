@@ -299,7 +299,8 @@ int main (int argc, char* argv[])
     std::atomic<int> nextJob { 0 };
     std::mutex doneMutex;
     std::condition_variable doneSignal;
-    const int workerCount = juce::jlimit (1, juce::jmax (1, fileCount), (int) std::thread::hardware_concurrency());
+    const int cores = options.jobs > 0 ? options.jobs : (int) std::thread::hardware_concurrency();
+    const int workerCount = juce::jlimit (1, juce::jmax (1, fileCount), cores);
     std::vector<std::thread> workers;
 
     for (int w = 0; w < workerCount; ++w)

@@ -188,6 +188,17 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
 
             options.channel = value.getIntValue() - 1;
         }
+        else if (name == "--jobs")
+        {
+            if (! takeValue())
+                return fail (needsValue ("a number of files from 1", u8"un n\u00famero de archivos desde 1"));
+
+            if (value.isEmpty() || value.length() > 4 || ! value.containsOnly ("0123456789") || value.getIntValue() < 1)
+                return fail (say ("--jobs must be a number of files from 1, not '" + value + "'",
+                                  utf8 (u8"--jobs debe ser un n\u00famero de archivos desde 1, no '") + value + "'"));
+
+            options.jobs = value.getIntValue();
+        }
         else if (name == "--plot")
         {
             if (! takeValue() || value.isEmpty())
@@ -274,6 +285,7 @@ const char* const englishHelp =
     "  --start TIME     analyse from this time on (seconds, or m:ss)\n"
     "  --end TIME       analyse up to this time\n"
     "  --channel N      analyse channel N alone (1 is the first)\n"
+    "  --jobs N         analyse at most N files at once (default: one per core)\n"
     "  --plot FILE.png  also draw the pitch against time, in the plug-in's\n"
     "                   colours (one audio file only)\n"
     "  --lang es|en     language of the report, help and messages (default: the\n"
@@ -353,6 +365,8 @@ const char* const spanishHelp =
     u8"  --start TIEMPO   analizar desde este tiempo (segundos, o m:ss)\n"
     u8"  --end TIEMPO     analizar hasta este tiempo\n"
     u8"  --channel N      analizar solo el canal N (1 es el primero)\n"
+    u8"  --jobs N         analizar como mucho N archivos a la vez (por omisi\u00f3n: uno\n"
+    u8"                   por n\u00facleo)\n"
     u8"  --plot ARCHIVO.png  dibujar tambi\u00e9n el tono frente al tiempo, con los\n"
     u8"                   colores del plug-in (un solo archivo de audio)\n"
     u8"  --lang es|en     idioma del informe, la ayuda y los mensajes (por omisi\u00f3n:\n"

@@ -25,6 +25,7 @@ struct AnalyseOptions
     double endSeconds = -1.0;           // -1: to the end of each file
     int channel = -1;                   // 0-based; -1: the processor's mix
     juce::String plotFile;              // --plot: PNG of the pitch against time
+    int jobs = 0;                       // files analysed at once; 0: one per core
     std::optional<bool> english;        // unset: the plug-in's own language setting
     juce::StringArray files;
 
