@@ -110,7 +110,7 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
         g.drawHorizontalLine (juce::roundToInt (yOf (n.note)), x0, x1);
 
         const float yc = yOf (n.note + n.centreCents / 100.0);
-        g.setColour (colour.withAlpha (0.85f));
+        g.setColour (colour);
         g.fillRoundedRectangle (juce::Rectangle<float> (x0, yc - 2.0f, x1 - x0, 4.0f), 2.0f);
 
         g.setFont (boldFont (13.0f));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestSupport.h"
+#include <juce_graphics/juce_graphics.h>
 #include "analysis/PitchAnalyser.h"
 #include "editor/LanguageSetting.h"
 #include "editor/NoteLogic.h"
@@ -1059,4 +1060,43 @@ TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
 
     for (const auto& row : rows)
         ASSERT_EQ (juce::StringArray::fromTokens (row, ",", "").size(), 6) << row;
+}
+
+//==============================================================================
+// --plot: a PNG in the plug-in's colours, with the readings of a held note
+// drawn where its row of the note grid lies.
+TEST_F (AnalyseTool, PlotDrawsThePitchInThePluginsColours)
+{
+    ASSERT_TRUE (writeAudioFile (scratch.file ("a.wav"), FileKind::wav16, 48000.0,
+                                 { noteSequence (48000.0, { { 57, 0.0 }, { 64, -20.0 } }) }));
+    const auto result = run ({ "--lang", "en", "--plot", "pitch.png", "a.wav" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (noteLinesOf (result).size(), 2) << result.out;
+
+    const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("pitch.png"));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1400);
+    EXPECT_EQ (image.getHeight(), 640);
+    EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), juce::Colour (0xff0c1112).getARGB());   // the window background
+
+    // Turquoise (stable readings, the in-tune A3) and sand (the E4 20 cents
+    // flat, off pitch) both appear.
+    int turquoise = 0, sand = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            turquoise += (std::abs (c.getRed() - 0x3c) < 12 && std::abs (c.getGreen() - 0xc8) < 12 && std::abs (c.getBlue() - 0xb4) < 12) ? 1 : 0;
+            sand += (std::abs (c.getRed() - 0xd9) < 12 && std::abs (c.getGreen() - 0xc9) < 12 && std::abs (c.getBlue() - 0xa3) < 12) ? 1 : 0;
+        }
+
+    EXPECT_GT (turquoise, 500);
+    EXPECT_GT (sand, 200);
+
+    // An unwritable picture is an error of its own; the report is still printed.
+    const auto unwritable = run ({ "--lang", "en", "--plot", "no/such/folder/p.png", "a.wav" });
+    EXPECT_EQ (unwritable.exitCode, 1);
+    EXPECT_TRUE (unwritable.err.contains ("no/such/folder/p.png: ")) << unwritable.err;
+    EXPECT_EQ (noteLinesOf (unwritable).size(), 2);
 }
