@@ -20,7 +20,7 @@ struct AnalyseOptions
     bool help = false;
     bool version = false;
     int a4 = 440;                       // Hz, the plug-in's parameter range 415..466
-    double toleranceCents = 3.0;        // in-tune band, set from inTuneLimitCents
+    double toleranceCents;              // in-tune band, cents; inTuneLimitCents unless given
     double startSeconds = 0.0;
     double endSeconds = -1.0;           // -1: to the end of each file
     int channel = -1;                   // 0-based; -1: the processor's mix

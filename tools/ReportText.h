@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "NoteTracker.h"
+#include "editor/NoteLogic.h"
 
 #include <vector>
 
@@ -27,7 +28,7 @@ struct ReportStyle
 {
     bool english = true;        // also: decimal point (English) or comma (Spanish)
     int a4 = 440;               // Hz
-    double toleranceCents = 3.0;
+    double toleranceCents = inTuneLimitCents;
 };
 
 namespace csv
