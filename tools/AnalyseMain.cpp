@@ -11,6 +11,7 @@
 #include <atomic>
 #include <clocale>
 #include <condition_variable>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -370,15 +371,14 @@ int main (int argc, char* argv[])
                 writeOut (item.text);
             }
 
+            // Leave at once: a worker may be blocked reading standard input,
+            // and nothing it still holds is printed anyway.
             if (interrupted.load())
             {
                 progress.clear();
                 std::fflush (stdout);
-
-                for (auto& worker : workers)
-                    worker.join();
-
-                return interruptedStatus;
+                std::fflush (stderr);
+                std::_Exit (interruptedStatus);
             }
 
             if (job.durationSeconds.load() >= progressMinimumSeconds)
