@@ -899,12 +899,18 @@ TEST_F (AnalyseTool, ChannelsAndRatesGetTheirNotices)
         EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
 
         if (c.warning != nullptr)
+        {
             EXPECT_TRUE (result.err.contains (c.warning)) << result.err;
+        }
         else
+        {
             EXPECT_TRUE (result.err.isEmpty()) << result.err;
+        }
 
         if (c.headingPart != nullptr)
+        {
             EXPECT_TRUE (result.outLines()[0].contains (c.headingPart)) << result.out;
+        }
 
         const auto notes = noteLinesOf (result);
 
