@@ -13,6 +13,8 @@ packages=(
     libxcursor-dev libxcomposite-dev libxrender-dev libfreetype-dev libfontconfig1-dev
     # system codecs in place of the ones Debian strips from JUCE
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev
+    # audio file decoding for orvintal-analyse
+    libsndfile1-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # GUI tests under a virtual display, with a font that has U+266F and U+2212

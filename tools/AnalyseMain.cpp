@@ -1,65 +1,120 @@
 // orvintal-analyse: the plug-in's tuner on audio files, for batch jobs and
-// machines without a display.
+// machines without a display. Files are analysed in parallel, one per core,
+// and printed in the order given, each as soon as the ones before it are.
 #include "AnalyseOptions.h"
 #include "FileAnalysis.h"
 #include "NoteTracker.h"
+#include "PitchPlot.h"
 #include "ReportText.h"
 #include "editor/LanguageSetting.h"
 
+#include <atomic>
+#include <clocale>
+#include <condition_variable>
+#include <cstdlib>
+#include <csignal>
 #include <cstdio>
+#include <deque>
+#include <langinfo.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
 constexpr const char* programName = "orvintal-analyse";
+constexpr int interruptedStatus = 130;   // 128 + SIGINT, as shells report it
 
 // Below this much audio a file is analysed too quickly for progress to help.
 constexpr double progressMinimumSeconds = 30.0;
 
+std::atomic<bool> interrupted { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void onInterrupt (int)
+{
+    interrupted.store (true);
+}
+
+/** Whether a stream is a terminal that cannot show UTF-8: then the signs
+    outside ASCII are replaced. Files and pipes always get UTF-8. */
+bool needsAscii (int descriptor)
+{
+    if (isatty (descriptor) == 0)
+        return false;
+
+    const juce::String codeset (nl_langinfo (CODESET));
+    return ! codeset.equalsIgnoreCase ("UTF-8") && ! codeset.equalsIgnoreCase ("utf8");
+}
+
+bool asciiOut = false, asciiErr = false;
+
 void writeOut (const juce::String& line)
 {
-    std::fputs (line.toRawUTF8(), stdout);
+    std::fputs ((asciiOut ? toAscii (line) : line).toRawUTF8(), stdout);
     std::fputc ('\n', stdout);
 }
 
 void writeError (const juce::String& line)
 {
     std::fflush (stdout);
-    std::fputs ((juce::String (programName) + ": " + line).toRawUTF8(), stderr);
+    const auto text = juce::String (programName) + ": " + line;
+    std::fputs ((asciiErr ? toAscii (text) : text).toRawUTF8(), stderr);
     std::fputc ('\n', stderr);
 }
+
+/** What one file produces, handed from its worker to the printing thread:
+    whole lines only, so that an interruption never cuts a row in half. */
+struct FileJob
+{
+    struct Item
+    {
+        bool toStderr;
+        juce::String text;
+    };
+
+    juce::String name;
+    std::mutex mutex;
+    std::deque<Item> items;
+    bool done = false, failed = false;
+    std::atomic<double> progress { 0.0 };
+    std::atomic<double> durationSeconds { 0.0 };
+
+    // Kept for --plot, drawn once the analysis is over.
+    bool plottable = false;
+    AudioFileDescription description;
+    std::vector<AnalysedReading> readings;
+    std::vector<HeldNote> notes;
+
+    void push (bool toStderr, const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        items.push_back ({ toStderr, text });
+    }
+};
 
 /** Shows "name: 42 %" on the terminal, rewriting the same line. */
 class ProgressLine
 {
 public:
-    ProgressLine (const juce::String& fileName, bool enabled)
-        : name (fileName), active (enabled)
-    {
-    }
+    explicit ProgressLine (bool enabled) : active (enabled) {}
 
-    ~ProgressLine() { clear(); }
-
-    void start (double durationSeconds)
-    {
-        active = active && durationSeconds >= progressMinimumSeconds;
-    }
-
-    void update (double fraction)
+    void show (const juce::String& name, double fraction)
     {
         if (! active)
             return;
 
         const int percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
 
-        if (percent == lastPercent)
+        if (percent == lastPercent && name == lastName)
             return;
 
         lastPercent = percent;
+        lastName = name;
         const auto text = "\r" + name + ": " + juce::String (percent) + " %";
         shownLength = text.length();
-        std::fputs (text.toRawUTF8(), stderr);
+        std::fputs ((asciiErr ? toAscii (text) : text).toRawUTF8(), stderr);
         std::fflush (stderr);
     }
 
@@ -71,116 +126,152 @@ public:
         std::fputs (("\r" + juce::String::repeatedString (" ", shownLength) + "\r").toRawUTF8(), stderr);
         std::fflush (stderr);
         shownLength = 0;
+        lastPercent = -1;
     }
 
 private:
-    juce::String name;
     bool active;
-    int lastPercent = -1;
-    int shownLength = 0;
+    int lastPercent = -1, shownLength = 0;
+    juce::String lastName;
 };
 
-/** Analyses one file and prints its CSV table or report. Returns false when
-    the file failed; its error line is already on stderr. */
-bool analyseOne (const juce::String& name, const AnalyseOptions& options, bool english, bool showName,
-                 bool& anythingPrinted)
+/** Analyses one file and leaves its output in the job. */
+void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool several)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-    ProgressLine progress (name, isatty (STDERR_FILENO) != 0);
+    const auto& name = job.name;
+    const ReportStyle style { english, options.a4, options.toleranceCents };
+    const bool plotting = options.plotFile.isNotEmpty();
+
     std::unique_ptr<NoteTracker> tracker;
-    juce::StringArray lines;   // report lines are printed only once the file has been read whole
-
-    // A blank line between the outputs of several files; failed files print
-    // nothing on stdout.
-    auto beginOutput = [&anythingPrinted]
-    {
-        if (anythingPrinted)
-            writeOut ({});
-
-        anythingPrinted = true;
-    };
+    std::vector<AnalysedReading> readings;   // kept only for the plot
+    AudioFileDescription description;
+    juce::StringArray warnings;
 
     FileAnalysisCallbacks callbacks;
-    callbacks.opened = [&] (const AudioFileDescription& description, double secondsPerReading)
+    callbacks.opened = [&] (const AudioFileDescription& file, double secondsPerReading)
     {
-        progress.start (description.durationSeconds);
+        description = file;
+        job.durationSeconds = file.endSeconds - file.startSeconds;
+        tracker = std::make_unique<NoteTracker> (secondsPerReading);
 
-        if (options.csv)
+        if (options.output == OutputKind::csv)
         {
-            beginOutput();
+            if (several)
+                job.push (false, "# " + name);
 
-            if (showName)
-                writeOut ("# " + name);
-
-            writeOut (csv::header());
-        }
-        else
-        {
-            tracker = std::make_unique<NoteTracker> (secondsPerReading);
-            lines.add (report::heading (description, options.a4, english));
+            job.push (false, csv::header());
         }
     };
     callbacks.reading = [&] (const AnalysedReading& reading)
     {
-        if (options.csv)
-        {
-            progress.clear();
-            writeOut (csv::row (reading));
-        }
+        if (options.output == OutputKind::csv)
+            job.push (false, csv::row (reading));
         else
-        {
             tracker->add (reading);
-        }
-    };
-    callbacks.progress = [&] (double fraction) { progress.update (fraction); };
 
-    const auto error = analyseAudioFile (file, name, options.a4, callbacks);
-    progress.clear();
+        if (plotting)
+            readings.push_back (reading);
+    };
+    callbacks.progress = [&] (double fraction) { job.progress = fraction; };
+    callbacks.warning = [&] (const juce::String& text)
+    {
+        warnings.add (text);
+        job.push (true, name + (english ? ": warning: " : ": aviso: ") + text);
+    };
+
+    AnalysisSettings settings;
+    settings.a4 = options.a4;
+    settings.channel = options.channel;
+    settings.startSeconds = options.startSeconds;
+    settings.endSeconds = options.endSeconds;
+    settings.cancel = &interrupted;
+    settings.english = english;
+
+    const auto error = analyseAudioFile (name, name, settings, callbacks);
 
     if (error.isNotEmpty())
     {
-        writeError (name + ": " + error);
-        return false;
+        job.push (true, name + ": " + error);
+
+        if (options.output == OutputKind::json)
+            job.push (false, json::failedFileObject (name, error));
+
+        job.failed = true;
+        return;
     }
 
-    if (! options.csv)
+    std::vector<HeldNote> notes;
+
+    if (tracker != nullptr && options.output != OutputKind::csv)
+        notes = tracker->finish();
+
+    if (options.output == OutputKind::report)
     {
-        const auto notes = tracker->finish();
+        job.push (false, report::heading (description, style));
 
-        for (const auto& note : notes)
-            lines.add (report::noteLine (note, english));
+        const auto coarse = report::coarsePeriodWarning (description, english);
 
-        lines.add (report::summary (notes, english));
-        beginOutput();
+        if (coarse.isNotEmpty())
+            job.push (false, coarse);
 
-        for (const auto& line : lines)
-            writeOut (line);
+        for (const auto& line : report::noteLines (notes, style))
+            job.push (false, line);
+
+        job.push (false, report::summary (notes, style));
+    }
+    else if (options.output == OutputKind::json)
+    {
+        if (description.coarsePeriod)
+            warnings.add (report::coarsePeriodWarning (description, true).trim());
+
+        job.push (false, json::fileObject (description, notes, warnings, style));
     }
 
-    return true;
+    if (plotting)
+    {
+        if (options.output == OutputKind::csv)
+        {
+            for (const auto& reading : readings)
+                tracker->add (reading);
+
+            notes = tracker->finish();
+        }
+
+        job.description = description;
+        job.readings = std::move (readings);
+        job.notes = std::move (notes);
+        job.plottable = true;
+    }
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    // Only the character type follows the environment: numbers are printed
+    // in C notation whatever LC_NUMERIC says.
+    std::setlocale (LC_CTYPE, "");
+    asciiOut = needsAscii (STDOUT_FILENO);
+    asciiErr = needsAscii (STDERR_FILENO);
+
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
     const auto parsed = parseAnalyseArguments (arguments);
+    const auto& options = parsed.options;
+    const bool english = options.english.has_value() ? *options.english : isEnglish();
 
     if (! parsed.ok())
     {
-        writeError (parsed.error + " (see --help)");
+        writeError (parsed.error.in (english) + (english ? " (see --help)" : " (vea --help)"));
         return 2;
     }
 
-    const auto& options = parsed.options;
-
     if (options.help)
     {
-        std::fputs (analyseHelpText().toRawUTF8(), stdout);
+        const auto help = analyseHelpText (english);
+        std::fputs ((asciiOut ? toAscii (help) : help).toRawUTF8(), stdout);
         return 0;
     }
 
@@ -190,12 +281,140 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    const bool english = options.english.has_value() ? *options.english : isEnglish();
-    const bool several = options.files.size() > 1;
-    bool allAnalysed = true, anythingPrinted = false;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGINT, &action, nullptr);
+
+    const int fileCount = options.files.size();
+    const bool several = fileCount > 1;
+    std::vector<std::unique_ptr<FileJob>> jobs;
 
     for (const auto& name : options.files)
-        allAnalysed = analyseOne (name, options, english, several, anythingPrinted) && allAnalysed;
+    {
+        jobs.push_back (std::make_unique<FileJob>());
+        jobs.back()->name = name;
+    }
+
+    // One worker per core, taking the files in the order given.
+    std::atomic<int> nextJob { 0 };
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    const int cores = options.jobs > 0 ? options.jobs : (int) std::thread::hardware_concurrency();
+    const int workerCount = juce::jlimit (1, juce::jmax (1, fileCount), cores);
+    std::vector<std::thread> workers;
+
+    for (int w = 0; w < workerCount; ++w)
+        workers.emplace_back ([&]
+        {
+            for (int index; (index = nextJob++) < fileCount && ! interrupted.load();)
+            {
+                auto& job = *jobs[(size_t) index];
+                analyseOne (job, options, english, several);
+
+                {
+                    const std::lock_guard<std::mutex> lock (job.mutex);
+                    job.done = true;
+                }
+
+                const std::lock_guard<std::mutex> lock (doneMutex);
+                doneSignal.notify_all();
+            }
+
+            const std::lock_guard<std::mutex> lock (doneMutex);
+            doneSignal.notify_all();
+        });
+
+    // Printing, in argument order: each file's lines as they come.
+    ProgressLine progress (isatty (STDERR_FILENO) != 0);
+    bool allAnalysed = true, anythingPrinted = false;
+
+    if (options.output == OutputKind::json)
+        writeOut ("[");
+
+    for (auto& jobPointer : jobs)
+    {
+        auto& job = *jobPointer;
+        bool printedThisFile = false;
+
+        for (;;)
+        {
+            std::deque<FileJob::Item> items;
+            bool done = false;
+
+            {
+                const std::lock_guard<std::mutex> lock (job.mutex);
+                items.swap (job.items);
+                done = job.done;
+            }
+
+            if (! items.empty())
+                progress.clear();
+
+            for (const auto& item : items)
+            {
+                if (interrupted.load())
+                    break;
+
+                if (item.toStderr)
+                {
+                    writeError (item.text);
+                    continue;
+                }
+
+                // A blank line between the outputs of several files (a comma
+                // in JSON); failed files print nothing on stdout.
+                if (! printedThisFile && anythingPrinted)
+                    writeOut (options.output == OutputKind::json ? "," : "");
+
+                printedThisFile = anythingPrinted = true;
+                writeOut (item.text);
+            }
+
+            // Leave at once: a worker may be blocked reading standard input,
+            // and nothing it still holds is printed anyway.
+            if (interrupted.load())
+            {
+                progress.clear();
+                std::fflush (stdout);
+                std::fflush (stderr);
+                std::_Exit (interruptedStatus);
+            }
+
+            if (job.durationSeconds.load() >= progressMinimumSeconds)
+                progress.show (job.name, job.progress.load());
+
+            if (done)
+                break;
+
+            std::fflush (stdout);
+            std::unique_lock<std::mutex> lock (doneMutex);
+            doneSignal.wait_for (lock, std::chrono::milliseconds (50));
+        }
+
+        progress.clear();
+        allAnalysed = allAnalysed && ! job.failed;
+    }
+
+    if (options.output == OutputKind::json)
+        writeOut ("]");
+
+    for (auto& worker : workers)
+        worker.join();
+
+    if (options.plotFile.isNotEmpty() && jobs.front()->plottable)
+    {
+        const auto& job = *jobs.front();
+        const ReportStyle style { english, options.a4, options.toleranceCents };
+        const auto plotError = writePitchPlot (juce::File::getCurrentWorkingDirectory().getChildFile (options.plotFile),
+                                               job.description, job.readings, job.notes, style);
+
+        if (plotError.isNotEmpty())
+        {
+            writeError (options.plotFile + ": " + plotError);
+            allAnalysed = false;
+        }
+    }
 
     std::fflush (stdout);
     return allAnalysed ? 0 : 1;

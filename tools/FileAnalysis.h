@@ -1,6 +1,6 @@
 // Streams one audio file through the plug-in's processor, block by block, and
 // hands every reading the analyser publishes to a callback, exactly as the
-// editor would read it after each block.
+// editor would read it after each block. Files are decoded by libsndfile.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -8,6 +8,7 @@
 #include "NoteTracker.h"
 #include "ReportText.h"
 
+#include <atomic>
 #include <functional>
 
 struct FileAnalysisCallbacks
@@ -21,6 +22,20 @@ struct FileAnalysisCallbacks
 
     /** Called now and then with the share of the file done, 0..1. */
     std::function<void (double)> progress;
+
+    /** A problem that did not stop the analysis (a file cut short, a header
+        never finished, channels that cancel), without the file name. */
+    std::function<void (const juce::String&)> warning;
+};
+
+struct AnalysisSettings
+{
+    int a4 = 440;                 // Hz
+    int channel = -1;             // 0-based channel to analyse alone; -1: the processor's own mix
+    double startSeconds = 0.0;    // part of the file to analyse
+    double endSeconds = -1.0;     // -1: to the end
+    const std::atomic<bool>* cancel = nullptr;   // stops the analysis between blocks when set
+    bool english = true;          // language of the errors and warnings
 };
 
 /** Sample rates the tool accepts, Hz. Below the lower limit the tuner's range
@@ -29,8 +44,13 @@ struct FileAnalysisCallbacks
 constexpr double minimumSampleRate = 8000.0;
 constexpr double maximumSampleRate = 768000.0;
 
-/** Analyses `file` with the reference pitch `a4` (Hz). Returns an empty string
-    on success, otherwise a short reason (without the file name) for the
-    failure; no reading is delivered for a file that cannot be opened. */
-juce::String analyseAudioFile (const juce::File& file, const juce::String& displayName,
-                               int a4, const FileAnalysisCallbacks& callbacks);
+/** From this decimation on (sample rates from about 462 kHz) the analyser
+    keeps its coarse period, which reads several cents sharp. */
+constexpr int coarsePeriodDecimation = 39;
+
+/** Analyses the file at `path` ("-": standard input) with `settings`. Returns
+    an empty string on success, otherwise a short reason (without the file
+    name) for the failure; no reading is delivered for a file that cannot be
+    opened. A cancelled analysis returns "cancelled". */
+juce::String analyseAudioFile (const juce::String& path, const juce::String& displayName,
+                               const AnalysisSettings& settings, const FileAnalysisCallbacks& callbacks);

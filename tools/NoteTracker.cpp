@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace
@@ -20,6 +21,80 @@ double medianOf (std::vector<double> values)
     const double lower = *std::max_element (values.begin(), values.begin() + (std::ptrdiff_t) middle);
     return 0.5 * (lower + upper);
 }
+
+/** The value below which `share` (0..1) of the values lie, interpolated. */
+double percentileOf (std::vector<double> values, double share)
+{
+    std::sort (values.begin(), values.end());
+    const double position = share * (double) (values.size() - 1);
+    const auto below = (size_t) std::floor (position);
+    const auto above = std::min (below + 1, values.size() - 1);
+    return values[below] + (position - (double) below) * (values[above] - values[below]);
+}
+
+/** Least-squares slope of values against times, per second; 0 when the
+    times do not spread. */
+double slopeOf (const std::vector<double>& times, const std::vector<double>& values)
+{
+    const auto n = (double) times.size();
+    double meanT = 0.0, meanV = 0.0;
+
+    for (size_t i = 0; i < times.size(); ++i)
+    {
+        meanT += times[i] / n;
+        meanV += values[i] / n;
+    }
+
+    double covariance = 0.0, variance = 0.0;
+
+    for (size_t i = 0; i < times.size(); ++i)
+    {
+        covariance += (times[i] - meanT) * (values[i] - meanV);
+        variance += (times[i] - meanT) * (times[i] - meanT);
+    }
+
+    return variance > 0.0 ? covariance / variance : 0.0;
+}
+
+/** value kept within [low, high]; the middle of the two when the range is
+    empty (a phrase shorter than the centre's window). */
+double keepWithin (double low, double high, double value)
+{
+    if (low > high)
+        return 0.5 * (low + high);
+
+    return std::min (high, std::max (low, value));
+}
+
+/** Mean of values over time, joining neighbouring readings with straight
+    lines, so that stretches without readings (a vibrato's dropouts) count
+    for their length and not for their number of readings. */
+double timeWeightedMeanOf (const std::vector<double>& times, const std::vector<double>& values)
+{
+    double area = 0.0;
+
+    for (size_t i = 1; i < times.size(); ++i)
+        area += 0.5 * (values[i] + values[i - 1]) * (times[i] - times[i - 1]);
+
+    const double span = times.empty() ? 0.0 : times.back() - times.front();
+
+    if (span <= 0.0)
+    {
+        double sum = 0.0;
+
+        for (auto v : values)
+            sum += v;
+
+        return values.empty() ? 0.0 : sum / (double) values.size();
+    }
+
+    return area / span;
+}
+
+int nearestNote (double pitch)
+{
+    return (int) std::round (pitch);   // halves away from zero, as noteFromFrequency
+}
 } // namespace
 
 NoteTracker::NoteTracker (double secondsBetweenReadings)
@@ -27,92 +102,338 @@ NoteTracker::NoteTracker (double secondsBetweenReadings)
 {
 }
 
-bool NoteTracker::lastsAtLeastBlip (int64_t readings) const
+bool NoteTracker::lasts (size_t readings, double seconds) const
 {
     // A small tolerance so that a whole number of readings that lands exactly
-    // on the limit counts as reaching it.
-    return (double) readings * secondsPerReading >= blipSeconds - 1.0e-9;
+    // on a limit counts as reaching it.
+    return (double) readings * secondsPerReading >= seconds - 1.0e-9;
 }
 
 void NoteTracker::add (const AnalysedReading& reading)
 {
-    const auto index = readingIndex++;
+    using namespace noterule;
+
+    Point point;
+    point.time = reading.timeSeconds;
+    point.levelDb = std::isfinite (reading.levelDb) ? reading.levelDb : -200.0f;
+    point.a4 = reading.a4;
+
     const auto state = stabilityOf (reading.frequency, reading.confidence);
+    point.stable = state == StabilityState::Stable;
+    point.pitch = std::numeric_limits<double>::quiet_NaN();
 
-    if (state == StabilityState::NoPitch)
+    if (state != StabilityState::NoPitch)
     {
-        closeRun();
-        return;
+        const auto [note, cents] = noteFromFrequency ((double) reading.frequency, reading.a4);
+        point.pitch = note + cents / 100.0;
     }
 
-    const auto [note, cents] = noteFromFrequency ((double) reading.frequency, reading.a4);
+    // An attack: the level jumps well above the quietest of the last few
+    // readings, as a pluck, a bow change or a tongued note does even when the
+    // old note is still sounding.
+    float quietest = point.levelDb;
 
-    if (runOpen && run.note != note)
-        closeRun();
+    for (int back = 1; back <= attackLookBackReadings && (size_t) back <= points.size(); ++back)
+        quietest = std::min (quietest, points[points.size() - (size_t) back].levelDb);
 
-    if (! runOpen)
-    {
-        run = {};
-        run.note = note;
-        run.firstIndex = index;
-        run.startSeconds = reading.timeSeconds;
-        runOpen = true;
-    }
+    point.attack = point.levelDb >= attackFloorDb
+                && point.levelDb - quietest >= attackRiseDb
+                && point.time - lastAttackTime >= attackSpacingSeconds - 1.0e-9;
 
-    run.lastIndex = index;
-    run.endSeconds = reading.timeSeconds;
-    run.cents.push_back (cents);
+    if (point.attack)
+        lastAttackTime = point.time;
 
-    if (state == StabilityState::Stable)
-        ++run.stableCount;
-}
-
-void NoteTracker::closeRun()
-{
-    if (! runOpen)
-        return;
-
-    runOpen = false;
-
-    if (! lastsAtLeastBlip ((int64_t) run.cents.size()))
-        return;
-
-    const auto gap = run.firstIndex - pending.lastIndex - 1;
-
-    if (pendingOpen && pending.note == run.note && ! lastsAtLeastBlip (gap))
-    {
-        pending.lastIndex = run.lastIndex;
-        pending.endSeconds = run.endSeconds;
-        pending.cents.insert (pending.cents.end(), run.cents.begin(), run.cents.end());
-        pending.stableCount += run.stableCount;
-        return;
-    }
-
-    emitPending();
-    pending = std::move (run);
-    pendingOpen = true;
-}
-
-void NoteTracker::emitPending()
-{
-    if (! pendingOpen)
-        return;
-
-    pendingOpen = false;
-
-    HeldNote held;
-    held.note = pending.note;
-    held.startSeconds = pending.startSeconds;
-    held.endSeconds = pending.endSeconds;
-    held.readingCount = (int) pending.cents.size();
-    held.medianCents = medianOf (pending.cents);
-    held.stableShare = (double) pending.stableCount / (double) held.readingCount;
-    notes.push_back (held);
+    points.push_back (point);
 }
 
 std::vector<HeldNote> NoteTracker::finish()
 {
-    closeRun();
-    emitPending();
+    notes.clear();
+
+    // Phrases: stretches of readings between pauses and attacks.
+    size_t phraseStart = 0, unusableRun = 0;
+    bool phraseOpen = false;
+
+    auto closePhrase = [&] (size_t end)
+    {
+        if (phraseOpen)
+            analysePhrase (phraseStart, end);
+
+        phraseOpen = false;
+    };
+
+    // A reading describes the frame that ends at it, so the pitch of a new
+    // note takes over the readings about half a frame after its attack.
+    size_t cutAt = points.size();
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const auto& point = points[i];
+
+        // An attack out of silence starts a phrase anyway; one over a
+        // sounding note ends that note.
+        if (point.attack && phraseOpen)
+            cutAt = i + (size_t) noterule::attackDelayReadings;
+
+        if (i == cutAt)
+            closePhrase (i);
+
+        if (std::isnan (point.pitch))
+        {
+            if (lasts (++unusableRun, noterule::pauseSeconds))
+                closePhrase (i);
+
+            continue;
+        }
+
+        unusableRun = 0;
+
+        if (! phraseOpen)
+        {
+            phraseOpen = true;
+            phraseStart = i;
+        }
+    }
+
+    closePhrase (points.size());
     return std::exchange (notes, {});
+}
+
+void NoteTracker::analysePhrase (size_t first, size_t end)
+{
+    using namespace noterule;
+
+    std::vector<size_t> usable;
+
+    for (auto i = first; i < end; ++i)
+        if (! std::isnan (points[i].pitch))
+            usable.push_back (i);
+
+    if (! lasts (usable.size(), minimumNoteSeconds))
+        return;
+
+    // The centre: a running mean over about a vibrato period each side,
+    // so that a vibrato of up to a semitone each way stays near its middle
+    // while a new note moves it within a fraction of a second. Near the ends
+    // of the phrase the window keeps its width and lies inside the phrase,
+    // so it still spans a whole cycle of a slow vibrato.
+    const double phraseStart = points[usable.front()].time, phraseEnd = points[usable.back()].time;
+    std::vector<double> centres (usable.size()), medians (usable.size());
+    size_t low = 0, high = 0;
+    std::vector<double> window, windowTimes;
+    constexpr double outlierSemitones = 1.5;
+
+    for (size_t k = 0; k < usable.size(); ++k)
+    {
+        const double t = keepWithin (phraseStart + centreWindowSeconds, phraseEnd - centreWindowSeconds,
+                                     points[usable[k]].time);
+
+        while (low < usable.size() && points[usable[low]].time < t - centreWindowSeconds - 1.0e-9)
+            ++low;
+
+        while (high < usable.size() && points[usable[high]].time <= t + centreWindowSeconds + 1.0e-9)
+            ++high;
+
+        window.clear();
+        windowTimes.clear();
+
+        for (auto j = low; j < high; ++j)
+        {
+            window.push_back (points[usable[j]].pitch);
+            windowTimes.push_back (points[usable[j]].time);
+        }
+
+        if (window.empty())
+        {
+            centres[k] = medians[k] = points[usable[k]].pitch;
+            continue;
+        }
+
+        // Mean over time, so that dropouts in one part of a vibrato cycle do
+        // not pull the centre to the other part; readings further than
+        // outlierSemitones from the median (octave errors) count as if at
+        // that distance.
+        const double median = medianOf (window);
+        medians[k] = median;
+
+        for (auto& pitch : window)
+            pitch = keepWithin (median - outlierSemitones, median + outlierSemitones, pitch);
+
+        centres[k] = timeWeightedMeanOf (windowTimes, window);
+    }
+
+    // The first note named is the one nearest the mean pitch over the
+    // phrase's first seedSeconds (a few vibrato cycles), so that a vibrato that starts
+    // at one extreme is not named after it; a different first note takes
+    // over at once because its centre lies far from that seed.
+    constexpr double seedSeconds = 0.5;
+    std::vector<double> seedTimes, seedPitches;
+
+    for (size_t k = 0; k < usable.size() && points[usable[k]].time <= phraseStart + seedSeconds; ++k)
+    {
+        seedTimes.push_back (points[usable[k]].time);
+        seedPitches.push_back (points[usable[k]].pitch);
+    }
+
+    std::vector<int> labels (usable.size());
+    int label = nearestNote (timeWeightedMeanOf (seedTimes, seedPitches));
+
+    for (size_t k = 0; k < usable.size(); ++k)
+    {
+        // The new note is named by the window's median: the pitch most of
+        // the window holds, where the mean may still lie between two notes.
+        if (std::abs (centres[k] - label) > switchSemitones)
+            label = nearestNote (medians[k]);
+
+        labels[k] = label;
+    }
+
+    // Runs of one note; a run too short to be a note joins the neighbour
+    // nearest to it in pitch.
+    struct Run
+    {
+        int label;
+        std::vector<size_t> indices;
+    };
+
+    std::vector<Run> runs;
+
+    for (size_t k = 0; k < usable.size(); ++k)
+    {
+        if (runs.empty() || runs.back().label != labels[k])
+            runs.push_back ({ labels[k], {} });
+
+        runs.back().indices.push_back (usable[k]);
+    }
+
+    for (;;)
+    {
+        size_t shortest = runs.size();
+
+        for (size_t r = 0; r < runs.size(); ++r)
+            if (runs.size() > 1 && ! lasts (runs[r].indices.size(), minimumNoteSeconds)
+                && (shortest == runs.size() || runs[r].indices.size() < runs[shortest].indices.size()))
+                shortest = r;
+
+        if (shortest == runs.size())
+            break;
+
+        size_t into = shortest == 0 ? 1 : shortest - 1;
+
+        if (shortest > 0 && shortest + 1 < runs.size()
+            && std::abs (runs[shortest + 1].label - runs[shortest].label)
+                   < std::abs (runs[shortest - 1].label - runs[shortest].label))
+            into = shortest + 1;
+
+        auto& target = runs[into].indices;
+        auto& source = runs[shortest].indices;
+        target.insert (into < shortest ? target.end() : target.begin(), source.begin(), source.end());
+        runs.erase (runs.begin() + (std::ptrdiff_t) shortest);
+
+        // Neighbours that now name the same note are one note.
+        for (size_t r = 1; r < runs.size();)
+        {
+            if (runs[r].label == runs[r - 1].label)
+            {
+                runs[r - 1].indices.insert (runs[r - 1].indices.end(), runs[r].indices.begin(), runs[r].indices.end());
+                runs.erase (runs.begin() + (std::ptrdiff_t) r);
+            }
+            else
+            {
+                ++r;
+            }
+        }
+    }
+
+    for (const auto& run : runs)
+        emitNote (run.indices);
+}
+
+void NoteTracker::emitNote (const std::vector<size_t>& indices)
+{
+    std::vector<double> pitches, times;
+    int stableCount = 0;
+
+    for (auto i : indices)
+    {
+        pitches.push_back (points[i].pitch);
+        times.push_back (points[i].time);
+        stableCount += points[i].stable ? 1 : 0;
+    }
+
+    // With vibrato the median of an unfinished cycle leans to one side, and
+    // the analyser drops more readings in some parts of a cycle than in
+    // others, so the centre is the mean over time of whole cycles: from the
+    // first to the last time the pitch rises through its median. A steady
+    // note has no cycles and keeps its plain median, which ignores short
+    // excursions.
+    const double median = medianOf (pitches);
+    constexpr double crossingHysteresis = 0.02;   // semitones, above the readings' own jitter
+    std::vector<size_t> rises;
+    bool below = false;
+
+    for (size_t k = 0; k < pitches.size(); ++k)
+    {
+        const double d = pitches[k] - median;
+
+        if (d < -crossingHysteresis)
+            below = true;
+        else if (below && d >= 0.0)
+        {
+            rises.push_back (k);
+            below = false;
+        }
+    }
+
+    size_t spanFirst = 0, spanEnd = pitches.size();
+
+    if (rises.size() >= 2 && 2 * (rises.back() - rises.front()) >= pitches.size())
+    {
+        spanFirst = rises.front();
+        spanEnd = rises.back();
+    }
+
+    const std::vector<double> spanPitches (pitches.begin() + (std::ptrdiff_t) spanFirst, pitches.begin() + (std::ptrdiff_t) spanEnd);
+    const std::vector<double> spanTimes (times.begin() + (std::ptrdiff_t) spanFirst, times.begin() + (std::ptrdiff_t) spanEnd);
+    const bool vibrato = spanFirst != 0 || spanEnd != pitches.size();
+    const double centre = vibrato ? timeWeightedMeanOf (spanTimes, spanPitches) : median;
+
+    HeldNote held;
+    held.note = nearestNote (centre);
+    held.a4 = points[indices.front()].a4;
+    held.startSeconds = times.front();
+    held.endSeconds = times.back();
+    held.centreCents = (centre - held.note) * 100.0;
+    held.frequency = held.a4 * std::pow (2.0, (centre - 69.0) / 12.0);
+    held.lowestCents = (percentileOf (pitches, 0.05) - held.note) * 100.0;
+    held.highestCents = (percentileOf (pitches, 0.95) - held.note) * 100.0;
+    held.driftCents = slopeOf (spanTimes, spanPitches) * 100.0 * (held.endSeconds - held.startSeconds);
+
+    // A straight line fitted to a vibrato leans with the phase of its cycles,
+    // so with vibrato the drift comes from the centres of the first and the
+    // last whole cycle instead.
+    if (vibrato)
+    {
+        auto cycleCentre = [&] (size_t from, size_t to)
+        {
+            const std::vector<double> t (times.begin() + (std::ptrdiff_t) from, times.begin() + (std::ptrdiff_t) to + 1);
+            const std::vector<double> p (pitches.begin() + (std::ptrdiff_t) from, pitches.begin() + (std::ptrdiff_t) to + 1);
+            return std::make_pair (0.5 * (t.front() + t.back()), timeWeightedMeanOf (t, p));
+        };
+
+        held.driftCents = 0.0;
+
+        if (rises.size() >= 3)
+        {
+            const auto first = cycleCentre (rises[0], rises[1]);
+            const auto last = cycleCentre (rises[rises.size() - 2], rises.back());
+
+            if (last.first > first.first)
+                held.driftCents = (last.second - first.second) / (last.first - first.first)
+                                * 100.0 * (held.endSeconds - held.startSeconds);
+        }
+    }
+    held.readingCount = (int) indices.size();
+    held.stableShare = (double) stableCount / (double) indices.size();
+    notes.push_back (held);
 }

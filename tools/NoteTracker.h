@@ -1,8 +1,9 @@
 // Turns the stream of readings of one file into held notes for the tuning
-// report: runs of usable readings on one note, with short blips dropped and
-// short interruptions bridged.
+// report: phrases cut at pauses and attacks, each followed by the centre of
+// its pitch so that vibrato stays one note and a new pitch starts another.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,26 +14,38 @@ struct AnalysedReading
     float frequency = 0.0f;     // Hz, 0 for no pitch
     float confidence = 0.0f;    // 0..1
     int a4 = 440;               // Hz, the processor's parameter when it was read
+    float levelDb = 0.0f;       // RMS of the analysed mix over the block that ended at this reading, dBFS
 };
 
 /** A note held long enough to be reported. */
 struct HeldNote
 {
-    int note = 0;               // MIDI note number
+    int note = 0;               // MIDI note number, nearest to the centre
     double startSeconds = 0.0;  // first reading of the note
     double endSeconds = 0.0;    // last reading of the note
-    double medianCents = 0.0;   // against A4, over the note's usable readings
-    double stableShare = 0.0;   // 0..1, share of those readings that were stable
+    double centreCents = 0.0;   // centre of the note's pitch against its equal-tempered note (vibrato removed)
+    double frequency = 0.0;     // Hz, the centre as a frequency
+    double lowestCents = 0.0;   // 5th percentile of the readings, against the same note
+    double highestCents = 0.0;  // 95th percentile
+    double driftCents = 0.0;    // change of the centre from the note's start to its end (least squares)
+    double stableShare = 0.0;   // 0..1, share of the note's usable readings that were stable
     int readingCount = 0;
+    int a4 = 440;
 };
 
-/** The report's blip rule, in seconds of readings:
-    1. a run is a sequence of consecutive usable (stable or unstable) readings
-       that all name the same note; a no-pitch reading or another note ends it;
-    2. a run shorter than this is a blip and is dropped;
-    3. a kept run that follows a kept run of the same note after a gap shorter
-       than this (no-pitch readings, dropped blips) joins it as one note. */
-constexpr double blipSeconds = 0.08;
+/** The constants of the note rule, written out in --help and the README. */
+namespace noterule
+{
+constexpr double pauseSeconds = 0.08;        // no-pitch stretch that ends a phrase
+constexpr double minimumNoteSeconds = 0.04;  // shorter stretches are merged or dropped
+constexpr double centreWindowSeconds = 0.125;  // half-width of the centre's running median
+constexpr double switchSemitones = 0.6;      // how far the centre must move to name a new note
+constexpr double attackRiseDb = 6.0;         // level rise that counts as an attack
+constexpr int attackLookBackReadings = 3;    // ...measured against the quietest of this many readings
+constexpr double attackFloorDb = -60.0;      // attacks quieter than this are ignored
+constexpr double attackSpacingSeconds = 0.05;
+constexpr int attackDelayReadings = 4;       // half the analyser's frame of 8 readings
+} // namespace noterule
 
 class NoteTracker
 {
@@ -41,26 +54,26 @@ public:
 
     void add (const AnalysedReading& reading);
 
-    /** Closes the open run and returns every held note, oldest first. */
+    /** Returns every held note of the readings added so far, oldest first. */
     std::vector<HeldNote> finish();
 
 private:
-    struct Run
+    struct Point
     {
-        int note = 0;
-        int64_t firstIndex = 0, lastIndex = 0;   // reading numbers within the file
-        double startSeconds = 0.0, endSeconds = 0.0;
-        std::vector<double> cents;
-        int stableCount = 0;
+        double time;
+        double pitch;      // continuous note number (69 = A4), NaN when not usable
+        float levelDb;
+        bool stable;
+        bool attack;
+        int a4;
     };
 
-    void closeRun();
-    void emitPending();
-    bool lastsAtLeastBlip (int64_t readings) const;
+    void analysePhrase (size_t first, size_t end);
+    void emitNote (const std::vector<size_t>& indices);
+    bool lasts (size_t readings, double seconds) const;
 
     double secondsPerReading;
-    int64_t readingIndex = 0;
-    bool runOpen = false, pendingOpen = false;
-    Run run, pending;
+    std::vector<Point> points;
     std::vector<HeldNote> notes;
+    double lastAttackTime = -1.0e9;
 };

@@ -4,6 +4,7 @@
 #include "look/Palette.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -17,15 +18,35 @@ juce::String pick (bool english, const char* englishText, const char* spanishTex
     return utf8 (english ? englishText : spanishText);
 }
 
-juce::String channelsText (int numChannels, bool english)
+/** printf in the C notation whatever the locale: the tool never calls
+    setlocale for LC_NUMERIC, so "%g" writes a decimal point. */
+juce::String printed (const char* format, double value)
 {
-    if (numChannels == 1)
+    char buffer[64];
+    std::snprintf (buffer, sizeof (buffer), format, value);
+    return buffer;
+}
+
+juce::String channelsText (const AudioFileDescription& file, bool english)
+{
+    if (file.channel >= 0)
+        return pick (english, "channel ", "canal ") + juce::String (file.channel + 1) + pick (english, " of ", " de ")
+             + juce::String (file.numChannels);
+
+    if (file.numChannels == 1)
         return "mono";
 
-    if (numChannels == 2)
+    if (file.numChannels == 2)
         return pick (english, "stereo", u8"est\u00e9reo");
 
-    return juce::String (numChannels) + pick (english, " channels", " canales");
+    return juce::String (file.numChannels) + pick (english, " channels", " canales");
+}
+
+/** The tolerance as written in the summary: no decimals when whole. */
+juce::String toleranceText (double cents, bool english)
+{
+    const bool whole = std::abs (cents - std::round (cents)) < 1.0e-9;
+    return report::formatNumber (cents, whole ? 0 : 1, english);
 }
 } // namespace
 
@@ -41,16 +62,15 @@ juce::String row (const AnalysedReading& reading)
     static const char* const stateNames[] = { "NoPitch", "Unstable", "Stable" };
     const auto state = stabilityOf (reading.frequency, reading.confidence);
 
-    // juce::String (double, places) writes C notation whatever the locale.
-    auto text = juce::String (reading.timeSeconds, 6) + ","
-              + juce::String ((double) reading.frequency, 3) + ","
-              + juce::String ((double) reading.confidence, 4) + ","
+    auto text = printed ("%.6f", reading.timeSeconds) + ","
+              + printed ("%.9g", (double) reading.frequency) + ","
+              + printed ("%.9g", (double) reading.confidence) + ","
               + stateNames[(int) state] + ",";
 
     if (reading.frequency > 0.0f)
     {
         const auto [note, cents] = noteFromFrequency ((double) reading.frequency, reading.a4);
-        text << noteName (note, true) << "," << juce::String (cents, 2);
+        text << noteName (note, true) << "," << printed ("%.4f", cents);
     }
     else
     {
@@ -63,43 +83,117 @@ juce::String row (const AnalysedReading& reading)
 
 namespace report
 {
-juce::String formatCents (double cents)
+juce::String formatNumber (double value, int decimals, bool english)
+{
+    const auto text = formatDecimal (value, decimals);
+    return english ? text.replaceCharacter (',', '.') : text;
+}
+
+juce::String formatCents (double cents, bool english)
 {
     // The same threshold as the display: a value that shows as 0,0 gets no sign.
-    return (cents >= 0.05 ? "+" : "") + formatDecimal (cents, 1) + " ct";
+    return (cents >= 0.05 ? "+" : "") + formatNumber (cents, 1, english) + " ct";
 }
 
-bool isInTune (double cents)
+juce::String formatTime (double seconds, bool english)
 {
-    return std::abs (cents) < 3.05;
+    if (seconds < 60.0 - 0.005)
+        return formatNumber (seconds, 2, english);
+
+    // Rounded to tenths first, so that 119.96 s reads 2:00.0 and not 1:60.0.
+    const auto tenths = (juce::int64) std::llround (seconds * 10.0);
+    const auto minutes = tenths / 600;
+    const double rest = (double) (tenths - minutes * 600) / 10.0;
+    return juce::String (minutes) + ":" + (rest < 10.0 ? "0" : "") + formatNumber (rest, 1, english);
 }
 
-juce::String heading (const AudioFileDescription& file, int a4, bool english)
+bool isInTune (double cents, double toleranceCents)
 {
-    return file.name + " (" + file.formatName + ", "
-         + formatDecimal (std::round (file.sampleRate), 0) + " Hz, "
-         + channelsText (file.numChannels, english) + ", "
-         + formatDecimal (file.durationSeconds, 2) + " s, "
-         + noteName (69, english) + " = " + juce::String (a4) + " Hz)";
+    // Judged on the value shown, with one decimal.
+    return std::round (std::abs (cents) * 10.0) / 10.0 <= toleranceCents + 1.0e-9;
 }
 
-juce::String noteLine (const HeldNote& note, bool english)
+juce::String heading (const AudioFileDescription& file, const ReportStyle& style)
 {
-    const auto times = formatDecimal (note.startSeconds, 2) + utf8 (u8"\u2013")
-                     + formatDecimal (note.endSeconds, 2) + " s";
-    const auto stable = pick (english, "stable ", "estable ")
-                      + formatDecimal (std::round (100.0 * note.stableShare), 0) + " %";
+    const bool english = style.english;
+    auto text = file.name + " (" + file.formatName + ", "
+              + formatNumber (std::round (file.sampleRate), 0, english) + " Hz, "
+              + channelsText (file, english) + ", "
+              + formatTime (file.durationSeconds, english) + " s, ";
 
-    // Padding counts characters, not bytes, so the columns line up with the
-    // multi-byte sharps and minus signs.
-    return "  " + times.paddedRight (' ', 16)
-         + noteName (note.note, english).paddedRight (' ', 6)
-         + formatCents (note.medianCents).paddedLeft (' ', 10)
-         + "   " + stable;
+    if (file.startSeconds > 0.0 || file.endSeconds < file.durationSeconds - 1.0e-9)
+        text << pick (english, "analysed ", "analizado ") << formatTime (file.startSeconds, english)
+             << utf8 (u8"\u2013") << formatTime (file.endSeconds, english) << " s, ";
+
+    return text + noteName (69, english) + " = " + juce::String (style.a4) + " Hz)";
 }
 
-juce::String summary (const std::vector<HeldNote>& notes, bool english)
+juce::String coarsePeriodWarning (const AudioFileDescription& file, bool english)
 {
+    if (! file.coarsePeriod)
+        return {};
+
+    return pick (english,
+                 "  warning: above about 461 kHz the tuner keeps its coarse period; readings may be several cents sharp",
+                 "  aviso: por encima de unos 461 kHz el afinador usa su periodo aproximado; las lecturas pueden salir "
+                 "varios cents altas");
+}
+
+juce::StringArray noteLines (const std::vector<HeldNote>& notes, const ReportStyle& style)
+{
+    const bool english = style.english;
+    const bool anyMinutes = ! notes.empty() && notes.back().endSeconds >= 60.0 - 0.005;
+
+    struct Columns
+    {
+        juce::String times, name, cents, frequency, range, drift, stable;
+    };
+
+    std::vector<Columns> rows;
+    int widths[6] = {};
+
+    for (const auto& note : notes)
+    {
+        Columns c;
+        c.times = formatTime (note.startSeconds, english) + utf8 (u8"\u2013") + formatTime (note.endSeconds, english)
+                + (anyMinutes ? "" : " s");
+        c.name = noteName (note.note, english);
+        c.cents = formatCents (note.centreCents, english);
+        c.frequency = formatNumber (note.frequency, 2, english) + " Hz";
+        auto signedWhole = [english] (double cents) { return (cents >= 0.5 ? "+" : "") + formatNumber (cents, 0, english); };
+        c.range = signedWhole (note.lowestCents) + ".." + signedWhole (note.highestCents);
+        c.drift = pick (english, "drift ", "deriva ") + signedWhole (note.driftCents);
+        c.stable = pick (english, "stable ", "estable ")
+                 + formatNumber (std::round (100.0 * note.stableShare), 0, english) + " %";
+
+        // Widths count characters, not bytes, so the columns line up with
+        // the multi-byte sharps and minus signs.
+        const juce::String* fields[] = { &c.times, &c.name, &c.cents, &c.frequency, &c.range, &c.drift };
+
+        for (int i = 0; i < 6; ++i)
+            widths[i] = juce::jmax (widths[i], fields[i]->length());
+
+        rows.push_back (c);
+    }
+
+    juce::StringArray lines;
+
+    for (const auto& c : rows)
+        lines.add ("  " + c.times.paddedRight (' ', widths[0]) + "   "
+                   + c.name.paddedRight (' ', widths[1]) + "  "
+                   + c.cents.paddedLeft (' ', widths[2]) + "   "
+                   + c.frequency.paddedLeft (' ', widths[3]) + "   "
+                   + c.range.paddedLeft (' ', widths[4]) + " ct   "
+                   + c.drift.paddedRight (' ', widths[5]) + "   "
+                   + c.stable);
+
+    return lines;
+}
+
+juce::String summary (const std::vector<HeldNote>& notes, const ReportStyle& style)
+{
+    const bool english = style.english;
+
     if (notes.empty())
         return "  " + pick (english, "no held notes found", "no se ha encontrado ninguna nota sostenida");
 
@@ -108,20 +202,142 @@ juce::String summary (const std::vector<HeldNote>& notes, bool english)
 
     for (const auto& note : notes)
     {
-        inTune += isInTune (note.medianCents) ? 1 : 0;
-        absoluteSum += std::abs (note.medianCents);
+        inTune += isInTune (note.centreCents, style.toleranceCents) ? 1 : 0;
+        absoluteSum += std::abs (note.centreCents);
     }
 
     const auto count = (int) notes.size();
-    const auto meanDeviation = formatDecimal (absoluteSum / count, 1);
+    const auto meanDeviation = formatNumber (absoluteSum / count, 1, english);
+    const auto tolerance = toleranceText (style.toleranceCents, english);
 
     if (english)
         return "  " + juce::String (count) + (count == 1 ? " note, " : " notes, ")
-             + juce::String (inTune) + utf8 (u8" within \u00b13 ct, mean absolute deviation ")
+             + juce::String (inTune) + utf8 (u8" within \u00b1") + tolerance + " ct, mean absolute deviation "
              + meanDeviation + " ct";
 
     return "  " + juce::String (count) + (count == 1 ? " nota, " : " notas, ")
-         + juce::String (inTune) + utf8 (u8" dentro de \u00b13 ct, desviaci\u00f3n absoluta media ")
+         + juce::String (inTune) + utf8 (u8" dentro de \u00b1") + tolerance + utf8 (u8" ct, desviaci\u00f3n absoluta media ")
          + meanDeviation + " ct";
 }
 } // namespace report
+
+namespace json
+{
+juce::String quote (const juce::String& text)
+{
+    juce::String out ("\"");
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '"' || c == '\\')
+            out << "\\" << juce::String::charToString (c);
+        else if (c < 0x20)
+            out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+        else
+            out << juce::String::charToString (c);
+    }
+
+    return out + "\"";
+}
+
+juce::String fileObject (const AudioFileDescription& file, const std::vector<HeldNote>& notes,
+                         const juce::StringArray& warnings, const ReportStyle& style)
+{
+    auto number = [] (double value) { return printed ("%.9g", value); };
+    auto fixed = [] (double value, const char* format) { return printed (format, value); };
+
+    juce::String text;
+    text << "{\"file\":" << quote (file.name)
+         << ",\"format\":" << quote (file.formatName)
+         << ",\"sample_rate_hz\":" << number (file.sampleRate)
+         << ",\"channels\":" << file.numChannels
+         << ",\"channel\":" << (file.channel >= 0 ? juce::String (file.channel + 1) : juce::String ("null"))
+         << ",\"duration_s\":" << number (file.durationSeconds)
+         << ",\"start_s\":" << number (file.startSeconds)
+         << ",\"end_s\":" << number (file.endSeconds)
+         << ",\"a4_hz\":" << style.a4
+         << ",\"tolerance_cents\":" << number (style.toleranceCents)
+         << ",\"notes\":[";
+
+    int inTune = 0;
+    double absoluteSum = 0.0;
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& n = notes[i];
+        const bool tuned = report::isInTune (n.centreCents, style.toleranceCents);
+        inTune += tuned ? 1 : 0;
+        absoluteSum += std::abs (n.centreCents);
+
+        text << (i > 0 ? "," : "")
+             << "{\"start_s\":" << fixed (n.startSeconds, "%.6f")
+             << ",\"end_s\":" << fixed (n.endSeconds, "%.6f")
+             << ",\"note\":" << n.note
+             << ",\"name\":" << quote (noteName (n.note, true))
+             << ",\"frequency_hz\":" << number (n.frequency)
+             << ",\"cents\":" << fixed (n.centreCents, "%.4f")
+             << ",\"lowest_cents\":" << fixed (n.lowestCents, "%.4f")
+             << ",\"highest_cents\":" << fixed (n.highestCents, "%.4f")
+             << ",\"drift_cents\":" << fixed (n.driftCents, "%.4f")
+             << ",\"stable_share\":" << fixed (n.stableShare, "%.4f")
+             << ",\"readings\":" << n.readingCount
+             << ",\"in_tune\":" << (tuned ? "true" : "false") << "}";
+    }
+
+    text << "],\"summary\":{\"notes\":" << (int) notes.size()
+         << ",\"in_tune\":" << inTune
+         << ",\"mean_absolute_cents\":" << (notes.empty() ? juce::String ("null") : fixed (absoluteSum / (double) notes.size(), "%.4f"))
+         << "},\"warnings\":[";
+
+    for (int i = 0; i < warnings.size(); ++i)
+        text << (i > 0 ? "," : "") << quote (warnings[i]);
+
+    return text + "]}";
+}
+
+juce::String failedFileObject (const juce::String& name, const juce::String& error)
+{
+    return "{\"file\":" + quote (name) + ",\"error\":" + quote (error) + "}";
+}
+} // namespace json
+
+juce::String toAscii (const juce::String& text)
+{
+    struct Replacement
+    {
+        juce::juce_wchar from;
+        const char* to;
+    };
+
+    static const Replacement replacements[] = {
+        { 0x266f, "#" }, { 0x2212, "-" }, { 0x2013, "-" }, { 0x2014, "-" }, { 0x00b1, "+/-" },
+        { 0x00e1, "a" }, { 0x00e9, "e" }, { 0x00ed, "i" }, { 0x00f3, "o" }, { 0x00fa, "u" },
+        { 0x00f1, "n" }, { 0x00fc, "u" }, { 0x00c1, "A" }, { 0x00c9, "E" }, { 0x00cd, "I" },
+        { 0x00d3, "O" }, { 0x00da, "U" }, { 0x00d1, "N" }, { 0x00bf, "?" }, { 0x00a1, "!" },
+    };
+
+    juce::String out;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c < 0x80)
+        {
+            out << juce::String::charToString (c);
+            continue;
+        }
+
+        const char* replacement = "?";
+
+        for (const auto& r : replacements)
+            if (r.from == c)
+                replacement = r.to;
+
+        out << replacement;
+    }
+
+    return out;
+}

@@ -1,11 +1,12 @@
-// The texts orvintal-analyse prints: CSV rows for machines (C notation) and
-// the tuning report for people (the plug-in's number formatting and note
-// names in the chosen language).
+// The texts orvintal-analyse prints: CSV rows and JSON for machines (C
+// notation, full float precision) and the tuning report for people (the
+// plug-in's note names and signs, the language's decimal separator).
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 #include "NoteTracker.h"
+#include "editor/NoteLogic.h"
 
 #include <vector>
 
@@ -13,29 +14,76 @@
 struct AudioFileDescription
 {
     juce::String name;          // as given on the command line
-    juce::String formatName;    // "WAV", "AIFF", "FLAC", "Ogg Vorbis"
+    juce::String formatName;    // "WAV", "AIFF", "FLAC", "Ogg Vorbis", "MP3"...
     double sampleRate = 0.0;    // Hz
     int numChannels = 0;
+    int channel = -1;           // 0-based channel analysed alone, -1 for the processor's mix
     double durationSeconds = 0.0;
+    double startSeconds = 0.0, endSeconds = 0.0;   // the part analysed
+    bool coarsePeriod = false;  // the analyser keeps its coarse period at this rate
+};
+
+/** How the report is written. */
+struct ReportStyle
+{
+    bool english = true;        // also: decimal point (English) or comma (Spanish)
+    int a4 = 440;               // Hz
+    double toleranceCents = inTuneLimitCents;
 };
 
 namespace csv
 {
 juce::String header();
+
+/** One reading. Frequency and confidence carry 9 significant digits, enough
+    to give back the analyser's float exactly. */
 juce::String row (const AnalysedReading& reading);
 } // namespace csv
 
 namespace report
 {
-/** The deviation as the plug-in writes it: "+" when sharp, decimal comma,
-    U+2212 when flat, then " ct". */
-juce::String formatCents (double cents);
+/** A number with `decimals` digits, U+2212 for minus, and the language's
+    decimal separator. */
+juce::String formatNumber (double value, int decimals, bool english);
 
-/** A note counts as in tune when its median, as shown with one decimal, lies
-    within +-3 cents: the plug-in's in-tune band. */
-bool isInTune (double cents);
+/** The deviation as the plug-in writes it: "+" when sharp, U+2212 when flat,
+    then " ct". */
+juce::String formatCents (double cents, bool english);
 
-juce::String heading (const AudioFileDescription& file, int a4, bool english);
-juce::String noteLine (const HeldNote& note, bool english);
-juce::String summary (const std::vector<HeldNote>& notes, bool english);
+/** A time in the report: seconds with two decimals below one minute, from
+    one minute on m:ss.s. */
+juce::String formatTime (double seconds, bool english);
+
+/** A note counts as in tune when its centre, as shown with one decimal, lies
+    within +-toleranceCents (the plug-in's band is inTuneLimitCents). */
+bool isInTune (double cents, double toleranceCents);
+
+juce::String heading (const AudioFileDescription& file, const ReportStyle& style);
+
+/** One line per note, the columns aligned over all of them. */
+juce::StringArray noteLines (const std::vector<HeldNote>& notes, const ReportStyle& style);
+
+juce::String summary (const std::vector<HeldNote>& notes, const ReportStyle& style);
+
+/** The warning the heading carries at rates where the analyser keeps its
+    coarse period, or empty. */
+juce::String coarsePeriodWarning (const AudioFileDescription& file, bool english);
 } // namespace report
+
+namespace json
+{
+/** A text as a JSON string, quotes included. */
+juce::String quote (const juce::String& text);
+
+/** One file's object: its description, notes, summary and warnings. */
+juce::String fileObject (const AudioFileDescription& file, const std::vector<HeldNote>& notes,
+                         const juce::StringArray& warnings, const ReportStyle& style);
+
+/** The object of a file that could not be analysed. */
+juce::String failedFileObject (const juce::String& name, const juce::String& error);
+} // namespace json
+
+/** The text with ASCII in place of the signs a terminal without UTF-8 cannot
+    show: # for U+266F, - for U+2212 and U+2013, +/- for U+00B1, and the
+    Spanish letters without their accents. */
+juce::String toAscii (const juce::String& text);

@@ -69,7 +69,7 @@ void reportOfOneMinute (benchmark::State& state)
         { tracker = std::make_unique<NoteTracker> (secondsPerReading); };
         callbacks.reading = [&] (const AnalysedReading& reading) { tracker->add (reading); };
 
-        const auto error = analyseAudioFile (file, file.getFileName(), 440, callbacks);
+        const auto error = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
 
         if (error.isNotEmpty())
         {
@@ -80,8 +80,8 @@ void reportOfOneMinute (benchmark::State& state)
         const auto held = tracker->finish();
         juce::String text;
 
-        for (const auto& note : held)
-            text << report::noteLine (note, true) << "\n";
+        for (const auto& line : report::noteLines (held, ReportStyle {}))
+            text << line << "\n";
 
         benchmark::DoNotOptimize (text);
         notes = held.size();
@@ -102,7 +102,7 @@ void csvOfOneMinute (benchmark::State& state)
         FileAnalysisCallbacks callbacks;
         callbacks.reading = [&] (const AnalysedReading& reading) { bytes += (size_t) csv::row (reading).getNumBytesAsUTF8(); };
 
-        const auto error = analyseAudioFile (file, file.getFileName(), 440, callbacks);
+        const auto error = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
 
         if (error.isNotEmpty())
         {
@@ -117,8 +117,79 @@ void csvOfOneMinute (benchmark::State& state)
 }
 } // namespace
 
+/** 364 short files (2 s each, 44.1 kHz 16-bit mono, a plucked note each),
+    written once, analysed in one call of the built tool with --jobs N: the
+    gain of analysing files in parallel. */
+const juce::StringArray& shortFiles()
+{
+    static const juce::StringArray names = []
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("orvintal-cli-bench-files", {}, false);
+        folder.createDirectory();
+        juce::StringArray list;
+        constexpr double rate = 44100.0;
+        const auto length = (int) (2.0 * rate);
+
+        for (int f = 0; f < 364; ++f)
+        {
+            juce::AudioBuffer<float> audio (1, length);
+            const double f0 = 82.41 * std::pow (2.0, (f % 36) / 12.0);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const double t = i / rate;
+                audio.setSample (0, i, (float) (0.3 * std::exp (-t / 0.8) * std::sin (juce::MathConstants<double>::twoPi * f0 * t)));
+            }
+
+            const auto file = folder.getChildFile ("short" + juce::String (f) + ".wav");
+            juce::WavAudioFormat wav;
+            auto stream = file.createOutputStream();
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+            stream.release();
+            writer->writeFromAudioSampleBuffer (audio, 0, length);
+            list.add (file.getFullPathName());
+        }
+
+        return list;
+    }();
+
+    return names;
+}
+
+void manyShortFiles (benchmark::State& state)
+{
+    const auto& files = shortFiles();
+    juce::StringArray command { ORVINTAL_ANALYSE_PATH, "--lang", "en", "--jobs", juce::String (state.range (0)) };
+    command.addArray (files);
+
+    for (auto _ : state)
+    {
+        juce::ChildProcess child;
+
+        if (! child.start (command, juce::ChildProcess::wantStdOut))
+        {
+            state.SkipWithError ("the tool did not start");
+            return;
+        }
+
+        const auto output = child.readAllProcessOutput();
+        benchmark::DoNotOptimize (output);
+
+        if (child.getExitCode() != 0)
+        {
+            state.SkipWithError ("the tool failed");
+            return;
+        }
+    }
+
+    state.counters["files"] = (double) files.size();
+    state.counters["realtime_factor"] = benchmark::Counter (2.0 * files.size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK (reportOfOneMinute)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
 BENCHMARK (csvOfOneMinute)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+BENCHMARK (manyShortFiles)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 int main (int argc, char** argv)
 {
@@ -126,5 +197,6 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     benchmarkFile().deleteFile();
+    juce::File (shortFiles()[0]).getParentDirectory().deleteRecursively();
     return 0;
 }

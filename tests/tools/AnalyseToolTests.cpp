@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestSupport.h"
+#include <juce_graphics/juce_graphics.h>
 #include "analysis/PitchAnalyser.h"
 #include "editor/LanguageSetting.h"
 #include "editor/NoteLogic.h"
 
 #include <cmath>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -36,13 +39,13 @@ std::vector<float> noteSequence (double sampleRate, const std::vector<ToneSpec>&
     return samples;
 }
 
-/** The report's note lines: those that hold a time range. */
+/** The report's note lines: those after a heading that hold a time range. */
 juce::StringArray noteLinesOf (const ToolResult& result)
 {
     juce::StringArray lines;
 
     for (const auto& line : result.outLines())
-        if (line.contains (utf8 (u8"\u2013")))
+        if (line.startsWith ("  ") && line.contains (utf8 (u8"\u2013")))
             lines.add (line);
 
     return lines;
@@ -58,11 +61,12 @@ double centsOf (const juce::String& line)
                      : std::nan ("");
 }
 
+/** The note name of a note line: the word before its cents. */
 juce::String noteOf (const juce::String& line)
 {
     auto tokens = juce::StringArray::fromTokens (line, " ", "");
     tokens.removeEmptyStrings();
-    return tokens[2];
+    return tokens[tokens.indexOf ("ct") - 2];
 }
 
 class AnalyseTool : public ::testing::Test
@@ -118,15 +122,16 @@ TEST_F (AnalyseTool, CsvRowsAreTheEnginesReadings)
             static const char* const states[] = { "NoPitch", "Unstable", "Stable" };
 
             EXPECT_NEAR (fields[0].getDoubleValue(), (double) i / sampleRate, 0.6e-6);
-            EXPECT_NEAR (fields[1].getDoubleValue(), frequency, 0.0006);
-            EXPECT_NEAR (fields[2].getDoubleValue(), confidence, 0.00006);
+            // Printed with enough digits to give back the very same floats.
+            EXPECT_EQ (std::strtof (fields[1].toRawUTF8(), nullptr), frequency) << fields[1];
+            EXPECT_EQ (std::strtof (fields[2].toRawUTF8(), nullptr), confidence) << fields[2];
             EXPECT_EQ (fields[3], states[(int) stabilityOf (frequency, confidence)]);
 
             if (frequency > 0.0f)
             {
                 const auto [note, cents] = noteFromFrequency (frequency, 442);
                 EXPECT_EQ (fields[4], noteName (note, true));
-                EXPECT_NEAR (fields[5].getDoubleValue(), cents, 0.006);
+                EXPECT_NEAR (fields[5].getDoubleValue(), cents, 0.00006);
             }
             else
             {
@@ -149,6 +154,7 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
     {
         const char* language;
         const char* a4;
+        const char* tolerance;   // nullptr: the default
         std::vector<const char*> names;
         std::vector<double> cents;
         const char* summary;
@@ -156,23 +162,34 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
 
     // Against 444 Hz every note sits 1200 * log2 (440 / 444) = -15.67 cents lower.
     const ReportCase cases[] = {
-        { "en", "440", { "A2", "E3", u8"C\u266f4" }, { 0.0, -12.0, 25.0 },
-          u8"3 notes, 1 within \u00b13 ct, mean absolute deviation 12,3 ct" },
-        { "es", "440", { "La2", "Mi3", u8"Do\u266f4" }, { 0.0, -12.0, 25.0 },
+        { "en", "440", nullptr, { "A2", "E3", u8"C\u266f4" }, { 0.0, -12.0, 25.0 },
+          u8"3 notes, 1 within \u00b13 ct, mean absolute deviation 12.3 ct" },
+        { "es", "440", nullptr, { "La2", "Mi3", u8"Do\u266f4" }, { 0.0, -12.0, 25.0 },
           u8"3 notas, 1 dentro de \u00b13 ct, desviaci\u00f3n absoluta media 12,3 ct" },
-        { "en", "444", { "A2", "E3", u8"C\u266f4" }, { -15.67, -27.67, 9.33 },
-          u8"3 notes, 0 within \u00b13 ct, mean absolute deviation 17,6 ct" },
+        { "en", "444", nullptr, { "A2", "E3", u8"C\u266f4" }, { -15.67, -27.67, 9.33 },
+          u8"3 notes, 0 within \u00b13 ct, mean absolute deviation 17.6 ct" },
+        { "en", "440", "12.5", { "A2", "E3", u8"C\u266f4" }, { 0.0, -12.0, 25.0 },
+          u8"3 notes, 2 within \u00b112.5 ct, mean absolute deviation 12.3 ct" },
+        { "es", "440", "0", { "La2", "Mi3", u8"Do\u266f4" }, { 0.0, -12.0, 25.0 },
+          u8"3 notas, 1 dentro de \u00b10 ct, desviaci\u00f3n absoluta media 12,3 ct" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.language) + " " + c.a4);
-        const auto result = run ({ "--lang", c.language, "--a4", c.a4, "notes.wav" });
+        const bool english = juce::String (c.language) == "en";
+        juce::StringArray arguments { "--lang", c.language, "--a4", c.a4, "notes.wav" };
+
+        if (c.tolerance != nullptr)
+            arguments.addArray ({ "--tolerance", c.tolerance });
+
+        const auto result = run (arguments);
         ASSERT_EQ (result.exitCode, 0) << result.err;
 
         const auto lines = result.outLines();
         ASSERT_GE (lines.size(), 1);
-        EXPECT_TRUE (lines[0].startsWith ("notes.wav (WAV, 48000 Hz, mono, 2,60 s, ")) << lines[0];
+        EXPECT_TRUE (lines[0].startsWith (english ? "notes.wav (WAV, 48000 Hz, mono, 2.60 s, "
+                                                  : "notes.wav (WAV, 48000 Hz, mono, 2,60 s, ")) << lines[0];
         EXPECT_TRUE (lines[0].endsWith (juce::String (" = ") + c.a4 + " Hz)")) << lines[0];
         EXPECT_EQ (lines[lines.size() - 1].trim(), utf8 (c.summary));
 
@@ -184,15 +201,93 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
             SCOPED_TRACE (notes[i]);
             EXPECT_EQ (noteOf (notes[i]), utf8 (c.names[(size_t) i]));
             EXPECT_NEAR (centsOf (notes[i]), c.cents[(size_t) i], 0.15);
-            EXPECT_TRUE (notes[i].contains (juce::String (c.language) == "en" ? "stable 100 %" : "estable 100 %")
+            EXPECT_TRUE (notes[i].contains (english ? "stable 100 %" : "estable 100 %")
                          || notes[i].contains ("stable 9"));
         }
 
-        // The plug-in's formatting: "+" when sharp, U+2212 when flat, comma.
+        // The plug-in's signs: "+" when sharp, U+2212 when flat; the
+        // language's decimal separator.
         if (juce::String (c.a4) == "440")
         {
-            EXPECT_TRUE (notes[1].contains (utf8 (u8"\u221212,0 ct")) || notes[1].contains (utf8 (u8"\u221211,9 ct"))) << notes[1];
-            EXPECT_TRUE (notes[2].contains ("+25,0 ct") || notes[2].contains ("+24,9 ct")) << notes[2];
+            const char* flat = english ? u8"\u221212.0 ct" : u8"\u221212,0 ct";
+            const char* flatter = english ? u8"\u221211.9 ct" : u8"\u221211,9 ct";
+            EXPECT_TRUE (notes[1].contains (utf8 (flat)) || notes[1].contains (utf8 (flatter))) << notes[1];
+            EXPECT_TRUE (notes[2].contains (english ? "+25.0 ct" : "+25,0 ct") || notes[2].contains (english ? "+24.9 ct" : "+24,9 ct")) << notes[2];
+        }
+    }
+}
+
+//==============================================================================
+// Held notes as a player makes them, synthesised: vibrato, pitches near a
+// note's border, re-plucks without a gap and a fast picked scale.
+TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
+{
+    const double sampleRate = 48000.0;
+    using Curve = std::function<double (double)>;
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+
+    auto steady = [] (double level) -> Curve { return [level] (double) { return level; }; };
+    auto vibrato = [twoPi] (int note, double cents, double depth, double rate) -> Curve
+    {
+        return [=] (double t) { return frequencyOf (note, cents + depth * std::sin (twoPi * rate * t)); };
+    };
+
+    // A pluck every `period` seconds: 3 ms rise, then a decay of `decay` s.
+    auto plucks = [] (double period, double decay) -> Curve
+    {
+        return [=] (double t)
+        {
+            const double local = std::fmod (t, period);
+            return 0.4 * std::min (1.0, local / 0.003) * std::exp (-local / decay);
+        };
+    };
+
+    struct PlayingCase
+    {
+        const char* what;
+        double seconds;
+        Curve frequency, amplitude;
+        std::vector<ToneSpec> notes;   // expected, in order
+        double centsTolerance;
+    };
+
+    const std::vector<int> scale { 60, 62, 64, 65, 67, 69, 71, 72 };
+
+    const PlayingCase cases[] = {
+        { "A3 with 80 cents of vibrato at 6 Hz", 1.5, vibrato (57, 0.0, 80.0, 6.0), steady (0.25), { { 57, 0.0 } }, 4.0 },
+        { "A3 with 100 cents of vibrato at 4 Hz", 1.3, vibrato (57, 0.0, 100.0, 4.0), steady (0.25), { { 57, 0.0 } }, 4.0 },
+        { "D3 12 cents flat with 100 cents of vibrato at 8 Hz", 1.0, vibrato (50, -12.0, 100.0, 8.0), steady (0.25),
+          { { 50, -12.0 } }, 8.0 },
+        { "30 cents sharp with 40 cents of vibrato", 1.3, vibrato (57, 30.0, 40.0, 5.0), steady (0.25), { { 57, 30.0 } }, 2.0 },
+        { "a steady 60 Hz", 1.0, [] (double) { return 60.0; }, steady (0.25), { { 35, -49.35 } }, 0.3 },
+        { "three plucks at -20, -10 and 0 cents without a gap", 1.8,
+          [] (double t) { return frequencyOf (45, t < 0.6 ? -20.0 : t < 1.2 ? -10.0 : 0.0); }, plucks (0.6, 0.3),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } }, 0.5 },
+        { "a picked scale of 150 ms notes", 1.2,
+          [&scale] (double t) { return frequencyOf (scale[(size_t) std::min (7, (int) (t / 0.15))], 0.0); },
+          plucks (0.15, 0.1),
+          { { 60, 0.0 }, { 62, 0.0 }, { 64, 0.0 }, { 65, 0.0 }, { 67, 0.0 }, { 69, 0.0 }, { 71, 0.0 }, { 72, 0.0 } }, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples;
+        appendSilence (samples, sampleRate, 0.1);
+        appendPlayedTone (samples, sampleRate, c.seconds, c.frequency, c.amplitude);
+        appendSilence (samples, sampleRate, 0.1);
+        ASSERT_TRUE (writeAudioFile (scratch.file ("played.wav"), FileKind::wavFloat, sampleRate, { samples }));
+
+        const auto result = run ({ "--lang", "en", "played.wav" });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto notes = noteLinesOf (result);
+        ASSERT_EQ (notes.size(), (int) c.notes.size()) << result.out;
+
+        for (int i = 0; i < notes.size(); ++i)
+        {
+            SCOPED_TRACE (notes[i]);
+            EXPECT_EQ (noteOf (notes[i]), noteName (c.notes[(size_t) i].note, true));
+            EXPECT_NEAR (centsOf (notes[i]), c.notes[(size_t) i].cents, c.centsTolerance);
         }
     }
 }
@@ -241,37 +336,116 @@ TEST_F (AnalyseTool, StereoAndWiderFilesEqualTheirMonoMixdown)
 }
 
 //==============================================================================
-TEST_F (AnalyseTool, ReadsEveryFormatItSupports)
+TEST_F (AnalyseTool, ReadsEveryCommonFormat)
 {
-    const double sampleRate = 44100.0;
-    const auto samples = noteSequence (sampleRate, { { 57, 10.0 } });
+    const auto samples = noteSequence (48000.0, { { 57, 10.0 } });
 
     struct FormatCase
     {
         FileKind kind;
         const char* name;
         const char* formatName;
+        double centsTolerance;
     };
 
     const FormatCase cases[] = {
-        { FileKind::wav16, "tone.wav", "WAV" },
-        { FileKind::aiff16, "tone.aiff", "AIFF" },
-        { FileKind::flac16, "tone.flac", "FLAC" },
-        { FileKind::oggVorbis, "tone.ogg", "Ogg Vorbis" },
+        { FileKind::wav16, "tone.wav", "WAV", 0.3 },
+        { FileKind::wavU8, "tone8.wav", "WAV", 0.5 },
+        { FileKind::wav24, "tone24.wav", "WAV", 0.3 },
+        { FileKind::wav32, "tone32.wav", "WAV", 0.3 },
+        { FileKind::wavDouble, "tone64.wav", "WAV", 0.3 },
+        { FileKind::rf64, "tone.rf64", "RF64", 0.3 },
+        { FileKind::w64, "tone.w64", "W64", 0.3 },
+        { FileKind::aiff16, "tone.aiff", "AIFF", 0.3 },
+        { FileKind::aiffFloat, "tonef.aiff", "AIFF", 0.3 },
+        { FileKind::caf24, "tone.caf", "CAF", 0.3 },
+        { FileKind::flac24, "tone.flac", "FLAC", 0.3 },
+        { FileKind::oggVorbis, "tone.ogg", "Ogg Vorbis", 0.3 },
+        { FileKind::opus, "tone.opus", "Ogg Opus", 0.5 },
+        { FileKind::mp3, "tone.mp3", "MP3", 0.5 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (writeAudioFile (scratch.file (c.name), c.kind, sampleRate, { samples }));
+        ASSERT_TRUE (writeAudioFile (scratch.file (c.name), c.kind, 48000.0, { samples }));
         const auto result = run ({ "--lang", "en", c.name });
         ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 44100 Hz")) << result.out;
+        EXPECT_TRUE (result.err.isEmpty()) << result.err;
+        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz")) << result.out;
 
         const auto notes = noteLinesOf (result);
         ASSERT_EQ (notes.size(), 1) << result.out;
         EXPECT_EQ (noteOf (notes[0]), "A3");
-        EXPECT_NEAR (centsOf (notes[0]), 10.0, 0.3);
+        EXPECT_NEAR (centsOf (notes[0]), 10.0, c.centsTolerance);
+    }
+}
+
+//==============================================================================
+// Files that stop before their header says they do: analysed as far as they
+// go, with one warning; and a file read from standard input.
+TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
+{
+    const double sampleRate = 48000.0;
+    const auto tone = noteSequence (sampleRate, { { 57, 0.0 }, { 64, 0.0 } });   // 1.8 s
+    ASSERT_TRUE (writeAudioFile (scratch.file ("whole.wav"), FileKind::wav16, sampleRate, { tone }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("whole.flac"), FileKind::flac16, sampleRate, { tone }));
+
+    juce::MemoryBlock wav, flac;
+    scratch.file ("whole.wav").loadFileAsData (wav);
+    scratch.file ("whole.flac").loadFileAsData (flac);
+    const auto dataSizeOffset = 40;   // plain 44-byte header from libsndfile
+    ASSERT_EQ (juce::String (static_cast<const char*> (wav.getData()) + 36, 4), "data");
+
+    auto withField = [&wav] (juce::uint32 riffSize, juce::uint32 dataSize)
+    {
+        auto copy = wav;
+        std::memcpy (static_cast<char*> (copy.getData()) + 4, &riffSize, 4);
+        std::memcpy (static_cast<char*> (copy.getData()) + dataSizeOffset, &dataSize, 4);
+        return copy;
+    };
+
+    const auto zeros = withField (0, 0);
+    const auto unknown = withField (0xffffffff, 0xffffffff);
+    scratch.file ("zero.wav").replaceWithData (zeros.getData(), zeros.getSize());
+    scratch.file ("pipe.wav").replaceWithData (unknown.getData(), unknown.getSize());
+    scratch.file ("cut.wav").replaceWithData (wav.getData(), 44 + (size_t) (1.0 * sampleRate) * 2);
+    scratch.file ("cut.flac").replaceWithData (flac.getData(), flac.getSize() / 2);
+
+    struct CutCase
+    {
+        const char* name;
+        const char* warning;
+        int notes;
+    };
+
+    const CutCase cases[] = {
+        { "zero.wav", "header was never finished", 2 },
+        { "pipe.wav", "header promises more audio than the file holds", 2 },
+        { "cut.wav", "analysing the 1.00 s it holds", 1 },
+        { "cut.flac", "ends early", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = run ({ "--lang", "en", c.name });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
+        ASSERT_EQ (warnings.size(), 1) << result.err;
+        EXPECT_TRUE (warnings[0].startsWith (juce::String ("orvintal-analyse: ") + c.name + ": warning: ")) << warnings[0];
+        EXPECT_TRUE (warnings[0].contains (c.warning)) << warnings[0];
+        EXPECT_EQ (noteLinesOf (result).size(), c.notes) << result.out;
+    }
+
+    // Standard input, also as a WAV whose sizes a pipe left at 0.
+    for (const auto* name : { "whole.flac", "zero.wav" })
+    {
+        SCOPED_TRACE (name);
+        const auto result = runTool ({ "--lang", "en", "-" }, scratch.folder, -1, scratch.file (name));
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_TRUE (result.outLines()[0].startsWith ("- (")) << result.out;
+        EXPECT_EQ (noteLinesOf (result).size(), 2) << result.out;
     }
 }
 
@@ -303,22 +477,14 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
     const auto tone = noteSequence (sampleRate, { { 57, 0.0 } });
     ASSERT_TRUE (writeAudioFile (scratch.file ("good.wav"), FileKind::wav16, sampleRate, { tone }));
 
-    // Truncated: the header promises the whole tone, the file stops halfway.
-    ASSERT_TRUE (writeAudioFile (scratch.file ("cut.wav"), FileKind::wav16, sampleRate, { tone }));
-    {
-        juce::MemoryBlock whole;
-        scratch.file ("cut.wav").loadFileAsData (whole);
-        scratch.file ("cut.wav").replaceWithData (whole.getData(), whole.getSize() / 2);
-    }
-
-    // A WAV header whose format is not PCM (IMA ADPCM, tag 0x11).
+    // A WAV header with an encoding nobody defined (tag 0x1234).
     {
         juce::MemoryOutputStream wav;
         wav.write ("RIFF", 4); wav.writeInt (36 + 400); wav.write ("WAVE", 4);
-        wav.write ("fmt ", 4); wav.writeInt (16); wav.writeShort (0x11); wav.writeShort (1);
+        wav.write ("fmt ", 4); wav.writeInt (16); wav.writeShort (0x1234); wav.writeShort (1);
         wav.writeInt (48000); wav.writeInt (24000); wav.writeShort (256); wav.writeShort (4);
         wav.write ("data", 4); wav.writeInt (400); wav.writeRepeatedByte (0x55, 400);
-        scratch.file ("adpcm.wav").replaceWithData (wav.getData(), wav.getDataSize());
+        scratch.file ("unknown.wav").replaceWithData (wav.getData(), wav.getDataSize());
     }
 
     // A RIFF/WAVE file whose chunks are garbage.
@@ -346,13 +512,12 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
     const BadFile cases[] = {
         { "missing.wav", "no such file" },
         { "folder.wav", "is a folder" },
-        { "empty.wav", "empty file" },
-        { "notes.txt", "not an audio file" },
-        { "garbage.wav", "damaged WAV" },
-        { "adpcm.wav", "unsupported or damaged WAV" },
-        { "cut.wav", "truncated" },
-        { "nosamples.wav", "no audio samples" },
-        { "slow.wav", "sample rate 4000 Hz" },
+        { "empty.wav", "empty (0 bytes)" },
+        { "notes.txt", "not an audio file in a format the tool reads" },
+        { "garbage.wav", "cannot be decoded: Error in WAV file. No 'data' chunk marker" },
+        { "unknown.wav", "cannot be decoded: Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk" },
+        { "nosamples.wav", "WAV file that holds no audio samples" },
+        { "slow.wav", "WAV file at 4000 Hz: the tool reads sample rates from 8000 to 768000 Hz" },
     };
 
     for (const auto& c : cases)
@@ -386,6 +551,13 @@ TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
         { "--lang" },
         { "--loud", "x.wav" },
         { "--csv=yes", "x.wav" },
+        { "--csv", "--json", "x.wav" },
+        { "--tolerance", "51", "x.wav" },
+        { "--tolerance", "-1", "x.wav" },
+        { "--start", "1:75", "x.wav" },
+        { "--start", "10", "--end", "5", "x.wav" },
+        { "--channel", "0", "x.wav" },
+        { "--plot", "a.png", "x.wav", "y.wav" },
     };
 
     for (const auto& arguments : cases)
@@ -409,9 +581,24 @@ TEST_F (AnalyseTool, HelpAndVersion)
 {
     const auto help = run ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
-    EXPECT_TRUE (help.out.contains ("A run shorter than 80 ms")) << help.out;
+    EXPECT_TRUE (help.out.contains ("where 80 ms pass without one")) << help.out;
+    EXPECT_TRUE (help.out.contains ("one note at a time")) << help.out;
     EXPECT_TRUE (help.out.contains ("--a4 HZ"));
     EXPECT_TRUE (help.err.isEmpty());
+
+    // Help and errors follow --lang.
+    const auto ayuda = run ({ "--lang", "es", "--help" });
+    EXPECT_EQ (ayuda.exitCode, 0);
+    EXPECT_TRUE (ayuda.out.startsWith ("Uso: orvintal-analyse")) << ayuda.out;
+    EXPECT_TRUE (ayuda.out.contains ("una nota cada vez")) << ayuda.out;
+
+    const auto error = run ({ "--a4", "999", "--lang=es", "x.wav" });
+    EXPECT_EQ (error.exitCode, 2);
+    EXPECT_TRUE (error.err.contains (utf8 (u8"--a4 debe ser un n\u00famero entero de Hz de 415 a 466, no '999' (vea --help)"))) << error.err;
+
+    const auto missing = run ({ "--lang", "es", "nada.wav" });
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_EQ (missing.err.trimEnd(), "orvintal-analyse: nada.wav: no existe");
 
     const auto version = run ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
@@ -559,4 +746,363 @@ TEST_F (AnalyseTool, ShowsProgressOnlyOnATerminalForLongFiles)
         EXPECT_EQ (shown.find ("long.wav: 100 %") != std::string::npos, isLong) << shown;
         EXPECT_EQ (shown.empty(), ! isLong) << shown;
     }
+}
+
+//==============================================================================
+// --json: the held notes with all their figures and the summary, one object
+// per file in the order given, a failed file with its error.
+TEST_F (AnalyseTool, JsonCarriesNotesSummaryAndErrors)
+{
+    const double sampleRate = 48000.0;
+    std::vector<float> vibrato;
+    appendSilence (vibrato, sampleRate, 0.1);
+    appendPlayedTone (vibrato, sampleRate, 1.5,
+                      [] (double t) { return frequencyOf (57, 10.0 + 60.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t)); },
+                      [] (double) { return 0.25; });
+    appendSilence (vibrato, sampleRate, 0.1);
+    ASSERT_TRUE (writeAudioFile (scratch.file ("vib.wav"), FileKind::wav24, sampleRate, { vibrato }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("two.wav"), FileKind::wav16, sampleRate,
+                                 { noteSequence (sampleRate, { { 45, 0.0 }, { 52, -12.0 } }) }));
+
+    const auto result = run ({ "--json", "--lang", "es", "vib.wav", "missing.wav", "two.wav" });
+    EXPECT_EQ (result.exitCode, 1);
+    const auto parsed = juce::JSON::parse (result.out);
+    ASSERT_TRUE (parsed.isArray()) << result.out;
+    ASSERT_EQ (parsed.size(), 3) << result.out;
+
+    const auto& vib = parsed[0];
+    EXPECT_EQ (vib["file"].toString(), "vib.wav");
+    EXPECT_EQ ((int) vib["sample_rate_hz"], 48000);
+    EXPECT_DOUBLE_EQ ((double) vib["tolerance_cents"], 3.0);
+    ASSERT_EQ (vib["notes"].size(), 1) << result.out;
+    const auto& note = vib["notes"][0];
+    EXPECT_EQ ((int) note["note"], 57);
+    EXPECT_EQ (note["name"].toString(), "A3");
+    EXPECT_NEAR ((double) note["cents"], 10.0, 3.0);
+    EXPECT_NEAR ((double) note["frequency_hz"], frequencyOf (57, 10.0), 0.7);
+    EXPECT_NEAR ((double) note["lowest_cents"], -50.0, 12.0);
+    EXPECT_NEAR ((double) note["highest_cents"], 70.0, 12.0);
+    EXPECT_NEAR ((double) note["drift_cents"], 0.0, 5.0);
+    EXPECT_FALSE ((bool) note["in_tune"]);
+    EXPECT_GT ((int) note["readings"], 50);
+
+    EXPECT_EQ (parsed[1]["file"].toString(), "missing.wav");
+    EXPECT_TRUE (parsed[1]["error"].toString().isNotEmpty());
+
+    const auto& two = parsed[2];
+    ASSERT_EQ (two["notes"].size(), 2);
+    EXPECT_EQ ((int) two["summary"]["notes"], 2);
+    EXPECT_EQ ((int) two["summary"]["in_tune"], 1);
+    EXPECT_NEAR ((double) two["summary"]["mean_absolute_cents"], 6.0, 0.2);
+}
+
+//==============================================================================
+// Long files: m:ss.s from one minute on, the columns still aligned, and only
+// the part between --start and --end analysed.
+TEST_F (AnalyseTool, LongFilesKeepTheirColumnsAndCanBeCut)
+{
+    const double sampleRate = 8000.0;
+    std::vector<float> samples;
+    appendSilence (samples, sampleRate, 2.0);
+    appendTone (samples, sampleRate, frequencyOf (45, 0.0), 1.0);      // 2..3 s
+    appendSilence (samples, sampleRate, 58.0);
+    appendTone (samples, sampleRate, frequencyOf (61, -12.0), 1.0);    // 61..62 s
+    appendSilence (samples, sampleRate, 48.0);
+    appendTone (samples, sampleRate, frequencyOf (52, 30.0), 1.0);     // 110..111 s
+    appendSilence (samples, sampleRate, 0.5);
+    ASSERT_TRUE (writeAudioFile (scratch.file ("long.wav"), FileKind::wav16, sampleRate, { samples }));
+
+    const auto whole = run ({ "--lang", "en", "long.wav" });
+    ASSERT_EQ (whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE (whole.outLines()[0].contains ("1:51.5 s")) << whole.out;
+    const auto notes = noteLinesOf (whole);
+    ASSERT_EQ (notes.size(), 3) << whole.out;
+    EXPECT_TRUE (notes[0].trim().startsWith ("2.")) << notes[0];
+    EXPECT_FALSE (notes[0].contains (":")) << notes[0];
+    EXPECT_TRUE (notes[1].trim().startsWith ("1:01.")) << notes[1];
+    EXPECT_TRUE (notes[1].contains (utf8 (u8"\u20131:02."))) << notes[1];
+    EXPECT_TRUE (notes[2].trim().startsWith ("1:50.")) << notes[2];
+
+    for (const auto& line : notes)
+        EXPECT_EQ (line.indexOf (" ct"), notes[0].indexOf (" ct")) << line;
+
+    const auto part = run ({ "--lang", "es", "--start", "1:00", "--end=100", "long.wav" });
+    ASSERT_EQ (part.exitCode, 0) << part.err;
+    EXPECT_TRUE (part.outLines()[0].contains (utf8 (u8"analizado 1:00,0\u20131:40,0 s"))) << part.out;
+    const auto partNotes = noteLinesOf (part);
+    ASSERT_EQ (partNotes.size(), 1) << part.out;
+    EXPECT_EQ (noteOf (partNotes[0]), utf8 (u8"Do\u266f4"));
+    EXPECT_NEAR (centsOf (partNotes[0]), -12.0, 0.2);
+
+    // CSV times stay those of the whole file.
+    const auto csvPart = run ({ "--csv", "--start", "61.5", "--end", "62", "long.wav" });
+    ASSERT_EQ (csvPart.exitCode, 0) << csvPart.err;
+    ASSERT_GE (csvPart.outLines().size(), 2);
+    // The first reading completes the first frame after the start.
+    const auto firstTime = csvPart.outLines()[1].upToFirstOccurrenceOf (",", false, false).getDoubleValue();
+    EXPECT_GT (firstTime, 61.5);
+    EXPECT_LT (firstTime, 61.7);
+}
+
+//==============================================================================
+// Channels: one chosen alone, a notice for files wider than stereo and for
+// stereo whose channels cancel, and the coarse-period warning at high rates.
+TEST_F (AnalyseTool, ChannelsAndRatesGetTheirNotices)
+{
+    const double sampleRate = 44100.0;
+    std::vector<float> a3, e4, c5;
+    appendSilence (a3, sampleRate, 0.1);
+    appendTone (a3, sampleRate, frequencyOf (57, 0.0), 0.8);
+    appendSilence (e4, sampleRate, 0.1);
+    appendTone (e4, sampleRate, frequencyOf (64, 0.0), 0.8);
+    appendSilence (c5, sampleRate, 0.1);
+    appendTone (c5, sampleRate, frequencyOf (72, 0.0), 0.8);
+    std::vector<float> inverted (a3.size());
+
+    for (size_t i = 0; i < a3.size(); ++i)
+        inverted[i] = -a3[i];
+
+    ASSERT_TRUE (writeAudioFile (scratch.file ("three.wav"), FileKind::wavFloat, sampleRate, { a3, a3, c5 }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("cancel.wav"), FileKind::wavFloat, sampleRate, { a3, inverted }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("pair.wav"), FileKind::wavFloat, sampleRate, { a3, e4 }));
+
+    std::vector<float> fast;
+    appendSilence (fast, 768000.0, 0.1);
+    appendTone (fast, 768000.0, frequencyOf (57, 0.0), 0.6);
+    ASSERT_TRUE (writeAudioFile (scratch.file ("fast.wav"), FileKind::wav16, 768000.0, { fast }));
+
+    struct ChannelCase
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* warning;       // on stderr, nullptr: none
+        const char* firstNote;     // nullptr: no notes
+        const char* headingPart;
+    };
+
+    const ChannelCase cases[] = {
+        { { "three.wav" }, 0, "has 3 channels; as in the plug-in only the first two are mixed", "A3", "3 channels" },
+        { { "--channel", "3", "three.wav" }, 0, nullptr, "C5", "channel 3 of 3" },
+        { { "--channel", "4", "three.wav" }, 1, "has 3 channels, so there is no channel 4", nullptr, nullptr },
+        { { "cancel.wav" }, 0, "channels cancel each other", nullptr, "stereo" },
+        { { "--channel", "2", "cancel.wav" }, 0, nullptr, "A3", "channel 2 of 2" },
+        { { "--channel=2", "pair.wav" }, 0, nullptr, "E4", "channel 2 of 2" },
+        { { "fast.wav" }, 0, nullptr, "A3", "768000 Hz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        juce::StringArray arguments { "--lang", "en" };
+        arguments.addArray (c.arguments);
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
+
+        if (c.warning != nullptr)
+        {
+            EXPECT_TRUE (result.err.contains (c.warning)) << result.err;
+        }
+        else
+        {
+            EXPECT_TRUE (result.err.isEmpty()) << result.err;
+        }
+
+        if (c.headingPart != nullptr)
+        {
+            EXPECT_TRUE (result.outLines()[0].contains (c.headingPart)) << result.out;
+        }
+
+        const auto notes = noteLinesOf (result);
+
+        if (c.firstNote != nullptr)
+        {
+            ASSERT_GE (notes.size(), 1) << result.out;
+            EXPECT_EQ (noteOf (notes[0]), c.firstNote);
+        }
+        else
+        {
+            EXPECT_EQ (notes.size(), 0) << result.out;
+        }
+
+        EXPECT_EQ (result.out.contains ("coarse period"), arguments.contains ("fast.wav")) << result.out;
+    }
+}
+
+//==============================================================================
+// A terminal whose character set is not UTF-8 gets ASCII signs; files and
+// pipes always get UTF-8.
+TEST_F (AnalyseTool, AsciiSignsOnTerminalsWithoutUtf8)
+{
+    ASSERT_TRUE (writeAudioFile (scratch.file ("sharp.wav"), FileKind::wav16, 48000.0,
+                                 { noteSequence (48000.0, { { 61, -12.0 } }) }));
+    EnvironmentOverride environment;
+
+    for (const auto* locale : { "C", "C.UTF-8" })
+    {
+        SCOPED_TRACE (locale);
+        environment.set ("LC_ALL", locale);
+        const int master = posix_openpt (O_RDWR | O_NOCTTY);
+        ASSERT_GE (master, 0);
+        ASSERT_EQ (grantpt (master), 0);
+        ASSERT_EQ (unlockpt (master), 0);
+        const int terminal = open (ptsname (master), O_RDWR | O_NOCTTY);
+        ASSERT_GE (terminal, 0);
+
+        const auto result = runTool ({ "--lang", "en", "sharp.wav" }, scratch.folder, -1, {}, terminal);
+        close (terminal);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+
+        std::string shown;
+        char buffer[4096];
+        fcntl (master, F_SETFL, O_NONBLOCK);
+
+        for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
+            shown.append (buffer, (size_t) n);
+
+        close (master);
+        const auto text = juce::String::fromUTF8 (shown.data(), (int) shown.size());
+
+        if (juce::String (locale) == "C")
+        {
+            EXPECT_TRUE (text.contains ("C#4")) << shown;
+            EXPECT_TRUE (text.contains ("-12.0 ct")) << shown;
+            EXPECT_TRUE (text.contains ("+/-3 ct")) << shown;
+            EXPECT_TRUE (std::all_of (shown.begin(), shown.end(), [] (char c) { return (unsigned char) c < 0x80; })) << shown;
+        }
+        else
+        {
+            EXPECT_TRUE (text.contains (utf8 (u8"C\u266f4"))) << shown;
+            EXPECT_TRUE (text.contains (utf8 (u8"\u221212.0 ct"))) << shown;
+        }
+
+        // To a file the signs stay whatever the locale.
+        const auto toFile = run ({ "--lang", "en", "sharp.wav" });
+        EXPECT_TRUE (toFile.out.contains (utf8 (u8"C\u266f4"))) << toFile.out;
+    }
+}
+
+//==============================================================================
+// Many files at once: in parallel, printed in the order given, each exactly as
+// when analysed alone.
+TEST_F (AnalyseTool, ManyFilesPrintInArgumentOrder)
+{
+    const double sampleRate = 16000.0;
+    juce::StringArray names;
+    juce::String expected;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        // The first files are the longest, so later ones finish first.
+        const auto name = "f" + juce::String (i) + ".wav";
+        std::vector<float> samples;
+        appendSilence (samples, sampleRate, 0.2);
+        appendTone (samples, sampleRate, frequencyOf (50 + i, i * 2.0), 0.5);
+        appendSilence (samples, sampleRate, 8.0 - i);
+        ASSERT_TRUE (writeAudioFile (scratch.file (name), FileKind::wav16, sampleRate, { samples }));
+        names.add (name);
+
+        const auto alone = run ({ "--lang", "en", name });
+        ASSERT_EQ (alone.exitCode, 0);
+        expected << (i > 0 ? "\n" : "") << alone.out;
+    }
+
+    juce::StringArray arguments { "--lang", "en" };
+    arguments.addArray (names);
+    const auto together = run (arguments);
+    ASSERT_EQ (together.exitCode, 0) << together.err;
+    EXPECT_EQ (together.out, expected);
+}
+
+//==============================================================================
+// Ctrl-C: the progress line is cleared, the CSV ends with a whole row, and the
+// exit status is 130.
+TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
+{
+    const double sampleRate = 8000.0;
+    std::vector<float> samples;
+
+    for (int i = 0; i < 200; ++i)
+        appendTone (samples, sampleRate, frequencyOf (45 + i % 12, 0.0), 6.0);   // 20 minutes
+
+    ASSERT_TRUE (writeAudioFile (scratch.file ("long.wav"), FileKind::wav16, sampleRate, { samples }));
+
+    const int master = posix_openpt (O_RDWR | O_NOCTTY);
+    ASSERT_GE (master, 0);
+    ASSERT_EQ (grantpt (master), 0);
+    ASSERT_EQ (unlockpt (master), 0);
+    const int terminal = open (ptsname (master), O_RDWR | O_NOCTTY);
+    ASSERT_GE (terminal, 0);
+
+    const auto outFile = scratch.file ("rows.csv");
+    const int child = startTool ({ "--csv", "long.wav" }, scratch.folder, outFile, terminal);
+    ASSERT_GT (child, 0);
+
+    // Once some rows are out (a progress line is up by then), interrupt.
+    for (int waited = 0; waited < 200 && outFile.getSize() < 20000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    kill (child, SIGINT);
+    const int status = waitForTool (child);
+    close (terminal);
+    EXPECT_EQ (status, 130);
+
+    std::string shown;
+    char buffer[4096];
+    fcntl (master, F_SETFL, O_NONBLOCK);
+
+    for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
+        shown.append (buffer, (size_t) n);
+
+    close (master);
+    EXPECT_NE (shown.find ("long.wav: "), std::string::npos) << shown;
+    ASSERT_FALSE (shown.empty());
+    EXPECT_EQ (shown.back(), '\r') << "the progress line was not cleared: " << shown;
+
+    const auto csvText = outFile.loadFileAsString();
+    ASSERT_TRUE (csvText.endsWith ("\n"));
+    const auto rows = juce::StringArray::fromLines (csvText.trimEnd());
+    EXPECT_GT (rows.size(), 10);
+    EXPECT_LT (rows.size(), (int) (20 * 60 * sampleRate / 128)) << "the whole file was analysed";
+
+    for (const auto& row : rows)
+        ASSERT_EQ (juce::StringArray::fromTokens (row, ",", "").size(), 6) << row;
+}
+
+//==============================================================================
+// --plot: a PNG in the plug-in's colours, with the readings of a held note
+// drawn where its row of the note grid lies.
+TEST_F (AnalyseTool, PlotDrawsThePitchInThePluginsColours)
+{
+    ASSERT_TRUE (writeAudioFile (scratch.file ("a.wav"), FileKind::wav16, 48000.0,
+                                 { noteSequence (48000.0, { { 57, 0.0 }, { 64, -20.0 } }) }));
+    const auto result = run ({ "--lang", "en", "--plot", "pitch.png", "a.wav" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (noteLinesOf (result).size(), 2) << result.out;
+
+    const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("pitch.png"));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1400);
+    EXPECT_EQ (image.getHeight(), 640);
+    EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), juce::Colour (0xff0c1112).getARGB());   // the window background
+
+    // Turquoise (stable readings, the in-tune A3) and sand (the E4 20 cents
+    // flat, off pitch) both appear.
+    int turquoise = 0, sand = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            turquoise += (std::abs (c.getRed() - 0x3c) < 12 && std::abs (c.getGreen() - 0xc8) < 12 && std::abs (c.getBlue() - 0xb4) < 12) ? 1 : 0;
+            sand += (std::abs (c.getRed() - 0xd9) < 12 && std::abs (c.getGreen() - 0xc9) < 12 && std::abs (c.getBlue() - 0xa3) < 12) ? 1 : 0;
+        }
+
+    EXPECT_GT (turquoise, 500);
+    EXPECT_GT (sand, 200);
+
+    // An unwritable picture is an error of its own; the report is still printed.
+    const auto unwritable = run ({ "--lang", "en", "--plot", "no/such/folder/p.png", "a.wav" });
+    EXPECT_EQ (unwritable.exitCode, 1);
+    EXPECT_TRUE (unwritable.err.contains ("no/such/folder/p.png: ")) << unwritable.err;
+    EXPECT_EQ (noteLinesOf (unwritable).size(), 2);
 }

@@ -1,36 +1,41 @@
-// The blip rule of the report, on hand-made reading sequences.
+// The note rule of the report on hand-made reading sequences: pauses, blips,
+// vibrato, pitches near a note's border, attacks and the figures of a note.
 #include <gtest/gtest.h>
 
 #include "NoteTracker.h"
 #include "ToolTestSupport.h"
 
+#include <cmath>
+
 namespace
 {
-constexpr double secondsPerReading = 0.01;   // so 8 readings reach the 80 ms limit
+constexpr double secondsPerReading = 0.01;   // so 4 readings reach the 40 ms minimum
 
-// A stretch of identical readings: `count` readings of `note` at `cents`, with
-// the given confidence (0.9 stable, 0.4 unstable, 0.1 or frequency 0 no pitch).
+// `count` readings of `note`: cents moving in a straight line from `from` to
+// `to`, plus a vibrato; the level in dBFS moves likewise. Note 0 is no pitch.
 struct Stretch
 {
     int count;
-    int note;          // 0: no pitch (frequency 0)
-    double cents;
-    float confidence;
+    int note;
+    double from, to = NAN;         // cents; `to` NaN: the same as `from`
+    float confidence = 0.9f;
+    double vibratoCents = 0.0, vibratoHz = 0.0;
+    float levelFrom = -20.0f, levelTo = NAN;
 };
 
-struct ExpectedNote
+struct Expected
 {
     int note;
-    double startSeconds, endSeconds;
-    double medianCents;
-    double stableShare;
+    double cents;
+    double start = NAN, end = NAN;   // seconds, NaN: not checked
 };
 
-struct BlipCase
+struct NoteCase
 {
     const char* what;
     std::vector<Stretch> readings;
-    std::vector<ExpectedNote> notes;
+    std::vector<Expected> notes;
+    double centsTolerance = 0.01;
 };
 
 std::vector<HeldNote> track (const std::vector<Stretch>& stretches)
@@ -38,14 +43,23 @@ std::vector<HeldNote> track (const std::vector<Stretch>& stretches)
     NoteTracker tracker (secondsPerReading);
     int index = 0;
 
-    for (const auto& stretch : stretches)
+    for (const auto& s : stretches)
     {
-        for (int i = 0; i < stretch.count; ++i, ++index)
+        const double to = std::isnan (s.to) ? s.from : s.to;
+        const float levelTo = std::isnan (s.levelTo) ? s.levelFrom : s.levelTo;
+
+        for (int i = 0; i < s.count; ++i, ++index)
         {
+            const double share = s.count > 1 ? (double) i / (s.count - 1) : 0.0;
+            const double t = index * secondsPerReading;
+            const double cents = s.from + share * (to - s.from)
+                               + s.vibratoCents * std::sin (juce::MathConstants<double>::twoPi * s.vibratoHz * t);
+
             AnalysedReading reading;
-            reading.timeSeconds = index * secondsPerReading;
-            reading.frequency = stretch.note == 0 ? 0.0f : (float) tooltest::frequencyOf (stretch.note, stretch.cents);
-            reading.confidence = stretch.note == 0 ? 0.0f : stretch.confidence;
+            reading.timeSeconds = t;
+            reading.frequency = s.note == 0 ? 0.0f : (float) tooltest::frequencyOf (s.note, cents);
+            reading.confidence = s.note == 0 ? 0.0f : s.confidence;
+            reading.levelDb = s.levelFrom + (float) share * (levelTo - s.levelFrom);
             tracker.add (reading);
         }
     }
@@ -53,39 +67,50 @@ std::vector<HeldNote> track (const std::vector<Stretch>& stretches)
     return tracker.finish();
 }
 
-const BlipCase blipCases[] = {
-    { "a held note", { { 20, 69, 2.0, 0.9f } }, { { 69, 0.0, 0.19, 2.0, 1.0 } } },
-    { "a run of 7 readings is a blip", { { 7, 69, 0.0, 0.9f } }, {} },
-    { "a run of 8 readings is a note", { { 8, 69, 0.0, 0.9f } }, { { 69, 0.0, 0.07, 0.0, 1.0 } } },
-    { "a blip of another note inside a note is dropped and the note bridged",
-      { { 20, 69, 0.0, 0.9f }, { 3, 70, 0.0, 0.9f }, { 20, 69, 0.0, 0.9f } },
-      { { 69, 0.0, 0.42, 0.0, 1.0 } } },
+const NoteCase noteCases[] = {
+    { "a held note", { { 20, 69, 2.0 } }, { { 69, 2.0, 0.0, 0.19 } } },
+    { "3 readings are a blip", { { 3, 69, 0.0 } }, {} },
+    { "4 readings are a note", { { 4, 69, 0.0 } }, { { 69, 0.0, 0.0, 0.03 } } },
+    { "a blip of another note inside a note is bridged",
+      { { 20, 69, 0.0 }, { 3, 70, 0.0 }, { 20, 69, 0.0 } }, { { 69, 0.0, 0.0, 0.42 } } },
     { "a dropout of 7 readings is bridged",
-      { { 20, 57, -5.0, 0.9f }, { 7, 0, 0.0, 0.0f }, { 20, 57, -5.0, 0.9f } },
-      { { 57, 0.0, 0.46, -5.0, 1.0 } } },
+      { { 20, 57, -5.0 }, { 7, 0, 0.0 }, { 20, 57, -5.0 } }, { { 57, -5.0, 0.0, 0.46 } } },
     { "a pause of 8 readings separates two notes",
-      { { 20, 57, 0.0, 0.9f }, { 8, 0, 0.0, 0.0f }, { 20, 57, 0.0, 0.9f } },
-      { { 57, 0.0, 0.19, 0.0, 1.0 }, { 57, 0.28, 0.47, 0.0, 1.0 } } },
+      { { 20, 57, 0.0 }, { 8, 0, 0.0 }, { 20, 57, 0.0 } }, { { 57, 0.0, 0.0, 0.19 }, { 57, 0.0, 0.28, 0.47 } } },
     { "readings below 0.2 confidence count as no pitch",
-      { { 20, 57, 0.0, 0.9f }, { 10, 57, 0.0, 0.1f }, { 20, 57, 0.0, 0.9f } },
-      { { 57, 0.0, 0.19, 0.0, 1.0 }, { 57, 0.30, 0.49, 0.0, 1.0 } } },
-    { "a long enough different note in between is a note of its own",
-      { { 20, 69, 0.0, 0.9f }, { 8, 71, 0.0, 0.9f }, { 20, 69, 0.0, 0.9f } },
-      { { 69, 0.0, 0.19, 0.0, 1.0 }, { 71, 0.20, 0.27, 0.0, 1.0 }, { 69, 0.28, 0.47, 0.0, 1.0 } } },
-    { "unstable readings belong to the note and lower its stable share",
-      { { 10, 64, -12.0, 0.4f }, { 30, 64, -12.0, 0.9f } },
-      { { 64, 0.0, 0.39, -12.0, 0.75 } } },
-    { "the median ignores a short excursion within the note",
-      { { 15, 61, 25.0, 0.9f }, { 4, 61, 45.0, 0.9f }, { 15, 61, 24.0, 0.9f } },
-      { { 61, 0.0, 0.33, 25.0, 1.0 } } },
-    { "a note at the very end is reported", { { 5, 0, 0.0, 0.0f }, { 9, 45, 0.0, 0.6f } },
-      { { 45, 0.05, 0.13, 0.0, 1.0 } } },
+      { { 20, 57, 0.0 }, { 10, 57, 0.0, NAN, 0.1f }, { 20, 57, 0.0 } }, { { 57, 0.0 }, { 57, 0.0, 0.30, 0.49 } } },
+    { "a different note of 150 ms in between is a note of its own",
+      { { 30, 69, 0.0 }, { 15, 71, 0.0 }, { 30, 69, 0.0 } }, { { 69, 0.0 }, { 71, 0.0 }, { 69, 0.0 } } },
+    { "a legato scale of 250 ms notes", { { 25, 60, 0.0 }, { 25, 62, 0.0 }, { 25, 64, 0.0 }, { 25, 65, 0.0 } },
+      { { 60, 0.0 }, { 62, 0.0 }, { 64, 0.0 }, { 65, 0.0 } } },
+    { "the median ignores a short excursion within a steady note",
+      { { 15, 61, 25.0 }, { 4, 61, 45.0 }, { 15, 61, 24.0 } }, { { 61, 25.0 } } },
+    { "vibrato of 80 cents at 6 Hz is one note at its centre",
+      { { 150, 57, 0.0, NAN, 0.9f, 80.0, 6.0 } }, { { 57, 0.0 } }, 1.5 },
+    { "vibrato of 100 cents at 4 Hz is one note at its centre",
+      { { 130, 57, 0.0, NAN, 0.9f, 100.0, 4.0 } }, { { 57, 0.0 } }, 1.5 },
+    { "vibrato of 100 cents at 8 Hz around 12 cents flat",
+      { { 100, 50, -12.0, NAN, 0.9f, 100.0, 8.0 } }, { { 50, -12.0 } }, 1.5 },
+    { "30 cents sharp with 40 cents of vibrato reads its true centre",
+      { { 130, 57, 30.0, NAN, 0.9f, 40.0, 5.0 } }, { { 57, 30.0 } }, 1.5 },
+    { "a steady pitch 49 cents flat stays on one note",
+      { { 100, 35, -49.4 } }, { { 35, -49.4 } } },
+    { "a pitch wandering across a note's border stays one note",
+      { { 100, 35, -45.0, -55.0 } }, { { 35, -50.0 } }, 0.6 },
+    { "a re-plucked note starts a new note at each attack, without a gap",
+      { { 60, 45, -20.0, NAN, 0.9f, 0.0, 0.0, -10.0f, -30.0f },
+        { 60, 45, -10.0, NAN, 0.9f, 0.0, 0.0, -10.0f, -30.0f },
+        { 60, 45, 0.0, NAN, 0.9f, 0.0, 0.0, -10.0f, -30.0f } },
+      { { 45, -20.0, 0.0, 0.63 }, { 45, -10.0, 0.64, 1.23 }, { 45, 0.0, 1.24, 1.79 } }, 0.01 },
+    { "the same notes without attacks are one note",
+      { { 60, 45, -20.0 }, { 60, 45, -10.0 }, { 60, 45, 0.0 } }, { { 45, -10.0 } } },
+    { "a note at the very end is reported", { { 5, 0, 0.0 }, { 9, 45, 0.0, NAN, 0.6f } }, { { 45, 0.0, 0.05, 0.13 } } },
 };
 } // namespace
 
-TEST (NoteTracker, FollowsTheBlipRule)
+TEST (NoteTracker, FollowsTheNoteRule)
 {
-    for (const auto& c : blipCases)
+    for (const auto& c : noteCases)
     {
         SCOPED_TRACE (c.what);
         const auto notes = track (c.readings);
@@ -93,13 +118,39 @@ TEST (NoteTracker, FollowsTheBlipRule)
 
         for (size_t i = 0; i < notes.size(); ++i)
         {
-            EXPECT_EQ (notes[i].note, c.notes[i].note);
-            EXPECT_NEAR (notes[i].startSeconds, c.notes[i].startSeconds, 1.0e-9);
-            EXPECT_NEAR (notes[i].endSeconds, c.notes[i].endSeconds, 1.0e-9);
-            EXPECT_NEAR (notes[i].medianCents, c.notes[i].medianCents, 0.01);
-            EXPECT_NEAR (notes[i].stableShare, c.notes[i].stableShare, 1.0e-9);
+            EXPECT_EQ (notes[i].note, c.notes[i].note) << i;
+            EXPECT_NEAR (notes[i].centreCents, c.notes[i].cents, c.centsTolerance) << i;
+
+            if (! std::isnan (c.notes[i].start))
+            {
+                EXPECT_NEAR (notes[i].startSeconds, c.notes[i].start, 1.0e-9) << i;
+                EXPECT_NEAR (notes[i].endSeconds, c.notes[i].end, 1.0e-9) << i;
+            }
         }
     }
+}
+
+// The figures a note carries besides its centre.
+TEST (NoteTracker, GivesFrequencyRangeDriftAndStableShare)
+{
+    const auto drifting = track ({ { 101, 69, -10.0, 10.0 } });
+    ASSERT_EQ (drifting.size(), 1u);
+    EXPECT_NEAR (drifting[0].centreCents, 0.0, 0.01);
+    EXPECT_NEAR (drifting[0].frequency, 440.0, 0.01);
+    EXPECT_NEAR (drifting[0].driftCents, 20.0, 0.01);
+    EXPECT_NEAR (drifting[0].lowestCents, -9.0, 0.01);
+    EXPECT_NEAR (drifting[0].highestCents, 9.0, 0.01);
+    EXPECT_EQ (drifting[0].readingCount, 101);
+
+    const auto vibrato = track ({ { 150, 57, 0.0, NAN, 0.9f, 80.0, 6.0 } });
+    ASSERT_EQ (vibrato.size(), 1u);
+    EXPECT_NEAR (vibrato[0].lowestCents, -79.0, 1.5);
+    EXPECT_NEAR (vibrato[0].highestCents, 79.0, 1.5);
+    EXPECT_NEAR (vibrato[0].driftCents, 0.0, 3.0);
+
+    const auto mixed = track ({ { 10, 64, -12.0, NAN, 0.4f }, { 30, 64, -12.0 } });
+    ASSERT_EQ (mixed.size(), 1u);
+    EXPECT_NEAR (mixed[0].stableShare, 0.75, 1.0e-9);
 }
 
 TEST (NoteTracker, FollowsTheReferencePitchOfEachReading)
@@ -120,5 +171,6 @@ TEST (NoteTracker, FollowsTheReferencePitchOfEachReading)
     const auto notes = tracker.finish();
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].note, 68);
-    EXPECT_NEAR (notes[0].medianCents, 0.6, 0.05);
+    EXPECT_NEAR (notes[0].centreCents, 0.6, 0.05);
+    EXPECT_NEAR (notes[0].frequency, 440.0, 0.001);
 }

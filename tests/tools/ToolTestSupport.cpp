@@ -1,6 +1,9 @@
 #include "ToolTestSupport.h"
 
+#include <sndfile.h>
+
 #include <cmath>
+#include <map>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,7 +19,7 @@ juce::StringArray ToolResult::outLines() const
 }
 
 ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-                    int stderrTerminal)
+                    int stderrTerminal, const juce::File& standardInput, int stdoutTerminal)
 {
     const auto outFile = workingDirectory.getNonexistentChildFile ("tool-stdout", ".txt");
     const auto errFile = workingDirectory.getNonexistentChildFile ("tool-stderr", ".txt");
@@ -35,9 +38,14 @@ ToolResult runTool (const juce::StringArray& arguments, const juce::File& workin
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(),
-                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto inputPath = standardInput == juce::File() ? std::string ("/dev/null")
+                                                         : standardInput.getFullPathName().toStdString();
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, inputPath.c_str(), O_RDONLY, 0);
+    if (stdoutTerminal >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, stdoutTerminal, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     if (stderrTerminal >= 0)
         posix_spawn_file_actions_adddup2 (&actions, stderrTerminal, STDERR_FILENO);
@@ -63,11 +71,47 @@ ToolResult runTool (const juce::StringArray& arguments, const juce::File& workin
     int status = 0;
     waitpid (child, &status, 0);
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    result.out = outFile.loadFileAsString();
+    result.out = outFile.existsAsFile() ? outFile.loadFileAsString() : juce::String();
     result.err = errFile.existsAsFile() ? errFile.loadFileAsString() : juce::String();
     outFile.deleteFile();
     errFile.deleteFile();
     return result;
+}
+
+int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
+               const juce::File& outFile, int stderrTerminal)
+{
+    std::vector<std::string> argumentStrings { ORVINTAL_ANALYSE_PATH };
+
+    for (const auto& argument : arguments)
+        argumentStrings.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& argument : argumentStrings)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, stderrTerminal, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.getFullPathName().toRawUTF8());
+
+    pid_t child = 0;
+    const int spawnError = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return spawnError == 0 ? (int) child : -1;
+}
+
+int waitForTool (int processId)
+{
+    int status = 0;
+    waitpid ((pid_t) processId, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
 
 ScratchFolder::ScratchFolder()
@@ -85,41 +129,49 @@ ScratchFolder::~ScratchFolder()
 bool writeAudioFile (const juce::File& file, FileKind kind, double sampleRate,
                      const std::vector<std::vector<float>>& audio)
 {
-    std::unique_ptr<juce::AudioFormat> format;
-    int bits = 16;
-    int quality = 0;
-
-    switch (kind)
-    {
-        case FileKind::wavFloat:  format = std::make_unique<juce::WavAudioFormat>(); bits = 32; break;
-        case FileKind::wav16:     format = std::make_unique<juce::WavAudioFormat>(); break;
-        case FileKind::wav24:     format = std::make_unique<juce::WavAudioFormat>(); bits = 24; break;
-        case FileKind::aiff16:    format = std::make_unique<juce::AiffAudioFormat>(); break;
-        case FileKind::flac16:    format = std::make_unique<juce::FlacAudioFormat>(); break;
-        case FileKind::oggVorbis: format = std::make_unique<juce::OggVorbisAudioFormat>(); quality = 5; break;
-    }
+    static const std::map<FileKind, int> formats {
+        { FileKind::wavFloat, SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+        { FileKind::wav16, SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
+        { FileKind::wav24, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+        { FileKind::wavU8, SF_FORMAT_WAV | SF_FORMAT_PCM_U8 },
+        { FileKind::wav32, SF_FORMAT_WAV | SF_FORMAT_PCM_32 },
+        { FileKind::wavDouble, SF_FORMAT_WAV | SF_FORMAT_DOUBLE },
+        { FileKind::aiff16, SF_FORMAT_AIFF | SF_FORMAT_PCM_16 },
+        { FileKind::aiffFloat, SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
+        { FileKind::rf64, SF_FORMAT_RF64 | SF_FORMAT_PCM_24 },
+        { FileKind::w64, SF_FORMAT_W64 | SF_FORMAT_PCM_16 },
+        { FileKind::caf24, SF_FORMAT_CAF | SF_FORMAT_PCM_24 },
+        { FileKind::flac16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16 },
+        { FileKind::flac24, SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+        { FileKind::oggVorbis, SF_FORMAT_OGG | SF_FORMAT_VORBIS },
+        { FileKind::opus, SF_FORMAT_OGG | SF_FORMAT_OPUS },
+        { FileKind::mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III },
+    };
 
     file.deleteFile();
-    auto stream = file.createOutputStream();
+    const auto channels = (int) audio.size();
+    const auto frames = audio.empty() ? (size_t) 0 : audio.front().size();
 
-    if (stream == nullptr)
+    SF_INFO info {};
+    info.samplerate = (int) sampleRate;
+    info.channels = channels;
+    info.format = formats.at (kind);
+
+    SNDFILE* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+
+    if (sound == nullptr)
         return false;
 
-    const auto channels = (unsigned int) audio.size();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, channels, bits, {}, quality));
+    // Float and double files keep the values as they are, NaN included.
+    sf_command (sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    std::vector<float> interleaved (frames * (size_t) channels);
 
-    if (writer == nullptr)
-        return false;
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            interleaved[i * (size_t) channels + (size_t) c] = audio[(size_t) c][i];
 
-    stream.release();   // owned by the writer from here on
-
-    std::vector<const float*> pointers;
-
-    for (const auto& channel : audio)
-        pointers.push_back (channel.data());
-
-    return writer->writeFromFloatArrays (pointers.data(), (int) channels, (int) audio.front().size());
+    const auto written = sf_writef_float (sound, interleaved.data(), (sf_count_t) frames);
+    return sf_close (sound) == 0 && written == (sf_count_t) frames;
 }
 
 double frequencyOf (int note, double cents, double a4)
@@ -138,6 +190,22 @@ void appendTone (std::vector<float>& samples, double sampleRate, double frequenc
         const double fade = std::min ({ 1.0, (double) i / fadeSamples, (double) (count - i) / fadeSamples });
         const double x = std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase);
         samples.push_back ((float) (0.25 * fade * x));
+    }
+}
+
+void appendPlayedTone (std::vector<float>& samples, double sampleRate, double seconds,
+                       const std::function<double (double)>& frequency,
+                       const std::function<double (double)>& amplitude)
+{
+    const auto count = (size_t) std::lround (seconds * sampleRate);
+    double phase = 0.0;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double t = (double) i / sampleRate;
+        phase += juce::MathConstants<double>::twoPi * frequency (t) / sampleRate;
+        const double x = std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase);
+        samples.push_back ((float) (amplitude (t) * x));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <vector>
 
 namespace tooltest
@@ -18,9 +19,20 @@ struct ToolResult
 
 /** Runs the built orvintal-analyse with `arguments` in `workingDirectory`.
     stdout and stderr are captured apart. If `stderrTerminal` is given, it is
-    used as the child's stderr instead (a terminal for the progress test). */
+    used as the child's stderr instead (a terminal for the progress test).
+    Standard input is `standardInput`, or empty; stdout may be a terminal too. */
 ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-                    int stderrTerminal = -1);
+                    int stderrTerminal = -1, const juce::File& standardInput = {},
+                    int stdoutTerminal = -1);
+
+/** Starts the built tool without waiting: stdout to `outFile`, stderr to
+    `stderrTerminal`. Returns the child's process id, or -1. */
+int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
+               const juce::File& outFile, int stderrTerminal);
+
+/** Waits for a child started by startTool; returns its exit status (128 +
+    signal number when a signal ended it). */
+int waitForTool (int processId);
 
 /** A scratch folder deleted with the object. */
 struct ScratchFolder
@@ -33,10 +45,14 @@ struct ScratchFolder
     juce::File folder;
 };
 
-enum class FileKind { wavFloat, wav16, wav24, aiff16, flac16, oggVorbis };
+enum class FileKind
+{
+    wavFloat, wav16, wav24, wavU8, wav32, wavDouble, aiff16, aiffFloat, rf64, w64, caf24,
+    flac16, flac24, oggVorbis, opus, mp3
+};
 
-/** Writes `audio` (one vector per channel) to `file`. Returns false when the
-    format's writer is not available. */
+/** Writes `audio` (one vector per channel) to `file` with libsndfile.
+    Returns false when the format cannot be written. */
 bool writeAudioFile (const juce::File& file, FileKind kind, double sampleRate,
                      const std::vector<std::vector<float>>& audio);
 
@@ -53,6 +69,13 @@ double frequencyOf (int note, double cents, double a4 = 440.0);
 /** Appends `seconds` of a sine with a few harmonics at `frequency` Hz, faded
     in and out over 5 ms, amplitude about 0.4. */
 void appendTone (std::vector<float>& samples, double sampleRate, double frequency, double seconds);
+
+/** Appends `seconds` of the same harmonic tone with a pitch and an amplitude
+    that change over time (both functions of seconds from the tone's start),
+    keeping the phase continuous. */
+void appendPlayedTone (std::vector<float>& samples, double sampleRate, double seconds,
+                       const std::function<double (double)>& frequency,
+                       const std::function<double (double)>& amplitude);
 
 void appendSilence (std::vector<float>& samples, double sampleRate, double seconds);
 } // namespace tooltest
