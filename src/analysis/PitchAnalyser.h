@@ -159,4 +159,5 @@ private:
     int differencesComputed = 0;   // d(1) .. d(differencesComputed) are valid
     double differenceRunningSum = 0.0;
     std::vector<float> refineSpan;  // linear copy of the ring stretch refineLag reads
+    bool shortcuts = true;
 };

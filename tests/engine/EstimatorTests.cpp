@@ -1,6 +1,6 @@
 // Period estimation: tones read back to a fraction of a cent in the right
 // octave, the range limits, and the miss, hold and median rules.
-#include "engine/TestSignals.h"
+#include "engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Preparation for a sample rate, the frame schedule and the silence gate.
-#include "engine/TestSignals.h"
+#include "engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
