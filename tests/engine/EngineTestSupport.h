@@ -52,4 +52,22 @@ struct PitchAnalyserTestAccess
 
     static double outputFrequency (const PitchAnalyser& a) { return a.outputFrequency; }
     static double aperiodicity (const PitchAnalyser& a) { return a.aperiodicity; }
+
+    // What prepare derived.
+    static int decimation (const PitchAnalyser& a) { return a.decimation; }
+    static double decimatedRate (const PitchAnalyser& a) { return a.decimatedRate; }
+    static int minLag (const PitchAnalyser& a) { return a.minLag; }
+    static int lagCount (const PitchAnalyser& a) { return a.lagCount; }
+    static int sumLength (const PitchAnalyser& a) { return a.sumLength; }
+    static int fullRateRingLength (const PitchAnalyser& a) { return (int) a.fullRateRing.size(); }
+
+    /** The filtered full-rate samples, oldest first: the whole ring. */
+    static std::vector<float> filteredSamples (const PitchAnalyser& a)
+    {
+        std::vector<float> samples;
+        const auto length = a.fullRateRing.size();
+        for (std::size_t i = 0; i < length; ++i)
+            samples.push_back (a.fullRateRing[((std::size_t) a.fullRateWritePos + i) % length]);
+        return samples;
+    }
 };

@@ -127,24 +127,24 @@ TEST (Estimator, MedianOfThreeAndTheMissRule)
     for (size_t i = 0; i < std::size (accepted); ++i)
     {
         Access::accept (analyser, accepted[i]);
-        EXPECT_EQ (analyser.getOutputFrequency(), expected[i]) << i;
+        EXPECT_EQ (Access::outputFrequency (analyser), expected[i]) << i;
     }
 
     // One miss holds the output and leaves the median alone ...
     Access::miss (analyser);
-    EXPECT_EQ (analyser.getOutputFrequency(), 120.0);
+    EXPECT_EQ (Access::outputFrequency (analyser), 120.0);
     Access::accept (analyser, 130.0);
-    EXPECT_EQ (analyser.getOutputFrequency(), 130.0); // median of 120, 500, 130
+    EXPECT_EQ (Access::outputFrequency (analyser), 130.0); // median of 120, 500, 130
 
     // ... two in a row clear it and restart the median.
     Access::miss (analyser);
     Access::miss (analyser);
-    EXPECT_EQ (analyser.getOutputFrequency(), 0.0);
+    EXPECT_EQ (Access::outputFrequency (analyser), 0.0);
     EXPECT_EQ (Access::recentCount (analyser), 0);
     Access::accept (analyser, 200.0);
-    EXPECT_EQ (analyser.getOutputFrequency(), 200.0);
+    EXPECT_EQ (Access::outputFrequency (analyser), 200.0);
     Access::accept (analyser, 900.0);
-    EXPECT_EQ (analyser.getOutputFrequency(), 900.0);
+    EXPECT_EQ (Access::outputFrequency (analyser), 900.0);
 }
 
 // The miss count only has to tell a first miss from a later one: after any
@@ -161,8 +161,8 @@ TEST (Estimator, MissCountStaysBounded)
 
     Access::accept (analyser, 440.0);
     Access::miss (analyser);
-    EXPECT_EQ (analyser.getOutputFrequency(), 440.0);
+    EXPECT_EQ (Access::outputFrequency (analyser), 440.0);
     Access::miss (analyser);
-    EXPECT_EQ (analyser.getOutputFrequency(), 0.0);
+    EXPECT_EQ (Access::outputFrequency (analyser), 0.0);
 }
 } // namespace
