@@ -175,30 +175,4 @@ TEST (Golden, EveryPublishedBitOfASignalBank)
         ADD_FAILURE() << where.first << " Hz, " << where.second << ": " << count << " readings differ";
 }
 
-// Temporary: the fingerprint this table replaces.
-TEST (Golden, LegacyHash)
-{
-    const std::pair<int, uint64_t> cases[] = { { 44100, 0x2d32028da4cd5df5ull }, { 48000, 0x142a0eadae6acf90ull },
-                                               { 96000, 0xdc203c60960ce517ull }, { 192000, 0x0bf1c33397b1570cull } };
-    for (const auto& [rate, hashExpected] : cases)
-    {
-        uint64_t hash = 1469598103934665603ull;
-        const auto add = [&hash] (float value)
-        {
-            uint32_t bits;
-            std::memcpy (&bits, &value, sizeof (bits));
-            for (int i = 0; i < 4; ++i)
-            {
-                hash ^= (bits >> (8 * i)) & 0xffu;
-                hash *= 1099511628211ull;
-            }
-        };
-        for (const auto& r : readBank (rate))
-        {
-            add (r.frequency);
-            add (r.confidence);
-        }
-        EXPECT_EQ (hash, hashExpected) << rate;
-    }
-}
 } // namespace

@@ -79,6 +79,15 @@ std::vector<Segment> randomSegments (double sampleRate, unsigned seed)
         segments.push_back ({ name.str(), samples });
     }
 
+    // Tones at the edges of the range, where the dip runs past the longest
+    // lag or the refined lag is a subharmonic.
+    for (const double frequency : { 27.5, 29.5, 2040.0, 2070.0, 2600.0, 3100.0 })
+    {
+        std::ostringstream name;
+        name << frequency << " Hz";
+        segments.push_back ({ name.str(), test_signals::tone (frequency, sampleRate, 2.0 * seconds, 4) });
+    }
+
     segments.push_back ({ "noise", noise.samples ((size_t) (seconds * sampleRate)) });
     return segments;
 }
@@ -90,7 +99,8 @@ bool sameBits (double a, double b)
 
 TEST (Shortcuts, ChangeNoResultOnRandomAndToneFrames)
 {
-    for (const double sampleRate : { 16000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    // At 46080 Hz the longest lag, 385, starts a block of lags of its own.
+    for (const double sampleRate : { 16000.0, 44100.0, 46080.0, 48000.0, 96000.0, 192000.0 })
     {
         PitchAnalyser fast, plain;
         for (auto* analyser : { &fast, &plain })
