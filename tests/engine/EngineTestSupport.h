@@ -34,7 +34,10 @@ struct PitchAnalyserTestAccess
     static int centsCount (const PitchAnalyser& a) { return a.centsCount; }
     static int recentCount (const PitchAnalyser& a) { return a.recentCount; }
     static void accept (PitchAnalyser& a, double frequency) { a.acceptFrequency (frequency); }
-    static void setDecimatedSample (PitchAnalyser& a, int index, float value) { a.decimatedRing[(std::size_t) index] = value; }
+    static void setDecimatedSample (PitchAnalyser& a, int index, float value)
+    {
+        a.decimatedRing[(std::size_t) index] = value;
+    }
     static void miss (PitchAnalyser& a) { a.handleMiss(); }
 
     /** Turns off every shortcut of the estimator that must not change a

@@ -159,16 +159,17 @@ TEST (Golden, EveryPublishedBitOfASignalBank)
     for (const auto& r : actual)
     {
         const auto found = expected.find ({ r.rate, r.signal, r.index });
-        ASSERT_NE (found, expected.end()) << r.rate << " Hz " << r.signal << " reading " << r.index << " is not expected";
+        ASSERT_NE (found, expected.end())
+            << r.rate << " Hz " << r.signal << " reading " << r.index << " is not expected";
         const auto& e = found->second;
 
         if (sameBits (r.frequency, e.frequency) && sameBits (r.confidence, e.confidence))
             continue;
 
         if (++mismatches[{ r.rate, r.signal }] <= 3)
-            ADD_FAILURE() << r.rate << " Hz, " << r.signal << ", reading " << r.index << ": "
-                          << format (r.frequency) << " Hz confidence " << format (r.confidence) << ", expected "
-                          << format (e.frequency) << " Hz confidence " << format (e.confidence);
+            ADD_FAILURE() << r.rate << " Hz, " << r.signal << ", reading " << r.index << ": " << format (r.frequency)
+                          << " Hz confidence " << format (r.confidence) << ", expected " << format (e.frequency)
+                          << " Hz confidence " << format (e.confidence);
     }
 
     for (const auto& [where, count] : mismatches)

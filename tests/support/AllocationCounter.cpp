@@ -66,40 +66,116 @@ Counts Scope::counts() const noexcept
 }
 } // namespace allocation_counter
 
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return countedAlignedAllocation (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAlignedAllocation (size, a); }
+void* operator new (std::size_t size)
+{
+    return countedAllocation (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return countedAllocation (size);
+}
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return countedAlignedAllocation (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return countedAlignedAllocation (size, a);
+}
 
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return countedAllocation (size); } catch (...) { return nullptr; }
+    try
+    {
+        return countedAllocation (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return countedAllocation (size); } catch (...) { return nullptr; }
+    try
+    {
+        return countedAllocation (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return countedAlignedAllocation (size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return countedAlignedAllocation (size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return countedAlignedAllocation (size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return countedAlignedAllocation (size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
-void operator delete (void* p) noexcept { countedRelease (p); }
-void operator delete[] (void* p) noexcept { countedRelease (p); }
-void operator delete (void* p, std::size_t) noexcept { countedRelease (p); }
-void operator delete[] (void* p, std::size_t) noexcept { countedRelease (p); }
-void operator delete (void* p, std::align_val_t) noexcept { countedRelease (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { countedRelease (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { countedRelease (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { countedRelease (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { countedRelease (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { countedRelease (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedRelease (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedRelease (p); }
+void operator delete (void* p) noexcept
+{
+    countedRelease (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    countedRelease (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    countedRelease (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    countedRelease (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    countedRelease (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    countedRelease (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    countedRelease (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    countedRelease (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    countedRelease (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    countedRelease (p);
+}
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    countedRelease (p);
+}
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    countedRelease (p);
+}

@@ -13,7 +13,8 @@ namespace test_signals
 /** A tone of the given fundamental: harmonics 1..harmonics with amplitudes
     1/h, scaled so that the sum of the amplitudes is `amplitude`. harmonics = 1
     is a pure sine. Harmonic h starts at phase 0.3 h radians. */
-std::vector<float> tone (double frequency, double sampleRate, double seconds, int harmonics = 1, double amplitude = 0.5);
+std::vector<float> tone (double frequency, double sampleRate, double seconds, int harmonics = 1,
+                         double amplitude = 0.5);
 
 /** A tone with the listed amplitude for each harmonic, the first entry being
     the fundamental's (0 leaves a harmonic out); phases as in tone(). */
