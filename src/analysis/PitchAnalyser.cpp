@@ -253,8 +253,9 @@ void PitchAnalyser::prepare (double newSampleRate)
     lagCount = longestLag + 1;
     sumLength = windowSize - 1 - longestLag;
 
-    // 3) the full-rate ring holds what refineLag reads: the window's terms plus
-    //    the longest lag, with room for the band around it
+    // 3) the full-rate ring holds what refineLag reads: D x (sumLength +
+    //    lagCount) = 1024 D samples of terms and lags, the band's D + 1 either
+    //    side and the interpolation's offset of up to D, rounded up
     const uint32_t ringLength = nextPowerOfTwo ((uint32_t) (1028 * decimation + 8));
     fullRateRing.assign (ringLength, 0.0f);
     fullRateMask = ringLength - 1u;
