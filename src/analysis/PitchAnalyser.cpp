@@ -147,7 +147,7 @@ bool sumContendingResiduals (const float* y, int lo, int candidates, int terms, 
                              Residuals& residuals) noexcept
 {
     const int groupCount = groupsOf (candidates);
-    const double* e = residuals.value;
+    const double* residual = residuals.value;
 
     // Sums of squares only grow as terms are added (in floating point too),
     // so a partial sum is a lower bound of the whole.
@@ -162,25 +162,25 @@ bool sumContendingResiduals (const float* y, int lo, int candidates, int terms, 
         // add in different orders.
         const int spanLength = terms + lo + candidates - 1;
         const double energyBound = 2.0 * difference_kernels::sumOfSquaresAnyOrder (y, spanLength) * 1.001;
-        if (*std::min_element (e, e + candidates) > periodicThreshold * energyBound)
+        if (*std::min_element (residual, residual + candidates) > periodicThreshold * energyBound)
             return false;
     }
 
     // Finish the group of the smallest partial sum first. A lag whose partial
     // sum already exceeds a finished sum cannot be the smallest, so only the
     // groups that still hold a contender are finished.
-    const int leader = (int) (std::min_element (e, e + candidates) - e);
+    const int leader = (int) (std::min_element (residual, residual + candidates) - residual);
     const int leaderGroup = leader / lagsPerGroup;
     finishGroups (y, lo, terms, leaderGroup, leaderGroup + 1, residuals);
 
-    double bestFinished = e[leaderGroup * lagsPerGroup];
+    double bestFinished = residual[leaderGroup * lagsPerGroup];
     for (int i = leaderGroup * lagsPerGroup; i < std::min (candidates, (leaderGroup + 1) * lagsPerGroup); ++i)
-        bestFinished = std::min (bestFinished, e[i]);
+        bestFinished = std::min (bestFinished, residual[i]);
 
     const auto holdsContender = [&] (int g)
     {
         for (int i = g * lagsPerGroup; i < std::min (candidates, (g + 1) * lagsPerGroup); ++i)
-            if (e[i] <= bestFinished)
+            if (residual[i] <= bestFinished)
                 return true;
         return false;
     };
@@ -557,13 +557,13 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
     else if (! sumContendingResiduals (y, lo, candidates, terms, use == RefineUse::matchTest, residuals))
         return -1.0;
 
-    const double* e = residuals.value;
+    const double* residual = residuals.value;
 
     // 4) the best candidate; the first wins a tie. Lags not summed in full are
     //    known to be larger than the smallest, so they never win nor tie.
     int best = -1;
     for (int i = 0; i < candidates; ++i)
-        if (residuals.isSummed (i) && (best < 0 || e[i] < e[best]))
+        if (residuals.isSummed (i) && (best < 0 || residual[i] < residual[best]))
             best = i;
 
     if (best <= 0 || best == candidates - 1)
@@ -587,14 +587,14 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
             energy += current * current + lagged * lagged;
         }
 
-        quality = energy > 0.0 ? e[best] / energy : 1.0;
+        quality = energy > 0.0 ? residual[best] / energy : 1.0;
     }
 
     // 6) parabolic interpolation
-    const double den = e[best - 1] - 2.0 * e[best] + e[best + 1];
+    const double den = residual[best - 1] - 2.0 * residual[best] + residual[best + 1];
     double offset = 0.0;
     if (den > 0.0)
-        offset = std::clamp (0.5 * (e[best - 1] - e[best + 1]) / den, -0.5, 0.5);
+        offset = std::clamp (0.5 * (residual[best - 1] - residual[best + 1]) / den, -0.5, 0.5);
 
     return bestLag + offset;
 }
