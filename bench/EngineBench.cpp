@@ -2,34 +2,21 @@
 // for a voiced harmonic tone, and the cost of the one pushSample call that
 // analyses a frame.
 #include "analysis/PitchAnalyser.h"
+#include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
-#include <cmath>
 #include <vector>
 
 namespace
 {
-std::vector<float> harmonicTone (double frequency, double sampleRate, double seconds)
-{
-    std::vector<float> samples ((size_t) (seconds * sampleRate));
-    for (size_t i = 0; i < samples.size(); ++i)
-    {
-        double v = 0.0;
-        for (int h = 1; h <= 6; ++h)
-            v += std::sin (2.0 * M_PI * frequency * h * (double) i / sampleRate) / h;
-        samples[i] = (float) (0.2 * v);
-    }
-    return samples;
-}
-
 // A prepared analyser and its tone; args: sample rate in Hz, tone in Hz.
 struct ToneRun
 {
     ToneRun (const benchmark::State& state, double seconds)
-        : samples (harmonicTone ((double) state.range (1), (double) state.range (0), seconds))
+        : samples (test_signals::tone ((double) state.range (1), (double) state.range (0), seconds, 6))
     {
         analyser.prepare ((double) state.range (0));
         analyser.resetPublication();

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config ccache git
+    # the second compiler of the engine tests, and the formatter
+    clang clang-format
     # JUCE 7 modules with the bundled VST3 and LV2 SDKs
     juce-modules-source
     # what JUCE's modules link on Linux

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <iterator>
 
 namespace
 {
@@ -13,13 +13,31 @@ constexpr double lowestFrequency = 29.0;          // [Hz] accepted range of read
 constexpr double highestFrequency = 2050.0;       // [Hz]
 constexpr double lowestSearchedFrequency = 30.0;  // [Hz] sets the largest coarse lag
 constexpr double highestSearchedFrequency = 2000.0; // [Hz] sets the smallest coarse lag
-constexpr double threshold = 0.15;                // normalised difference that counts as periodic
 constexpr float silencePeak = 0.0001f;            // window peak at or below this is silence
-constexpr double highPassHz = 20.0;               // [Hz] rumble and offset removal
-constexpr double twoPiTimes20 = 125.66370614359172; // 2 pi x 20 Hz
-constexpr double maxLowPassHz = 5000.0;           // [Hz]
 constexpr double twoPi = 6.283185307179586;
-constexpr int refineTableSize = 80;               // most candidate lags refineLag evaluates
+
+// A normalised difference (coarse stage) or a refinement quality (fine
+// stage) under this counts as periodic: the residual is under 15 % of the
+// signal's energy.
+constexpr double periodicThreshold = 0.15;
+
+// The filters, in the audio cookbook's form, where alpha = sin (omega) / (2 Q).
+constexpr double highPassHz = 20.0;               // [Hz] rumble and offset removal
+constexpr double maxLowPassHz = 5000.0;           // [Hz]
+constexpr double lowPassShareOfDecimatedRate = 0.4; // below the decimated Nyquist frequency, with room to roll off
+constexpr double highestCornerShareOfRate = 0.49; // any corner stays below the Nyquist frequency
+// 2 Q of a second-order Butterworth section, sqrt 2, to nine figures.
+constexpr double butterworth2ndOrderTwoQ = 1.41421356;
+// 2 Q of the two sections of a fourth-order Butterworth filter, 1 / cos (pi/8)
+// and 1 / cos (3 pi/8), to five and six figures; the readings are pinned to
+// these values.
+constexpr double butterworth4thOrderTwoQ[] = { 1.0824, 2.61312 };
+
+// The refinement searches the coarse period +- (D + 1) full-rate samples, up
+// to 2 D + 3 lags. A table of 80 holds that band for decimations up to 38,
+// that is sample rates below 462 kHz; above them the band does not fit and
+// the coarse period stands.
+constexpr int maxRefinementLags = 80;
 
 // The highest rate prepare takes literally: no interface runs faster, and it
 // keeps the full-rate ring within a few megabytes and every index within int.
@@ -27,7 +45,7 @@ constexpr double maxSampleRate = 10.0e6;          // [Hz]
 
 void designHighPass (Biquad& section, double omega) noexcept
 {
-    const double alpha = std::sin (omega) / 1.41421356;
+    const double alpha = std::sin (omega) / butterworth2ndOrderTwoQ;
     const double cosOmega = std::cos (omega);
     const double a0 = 1.0 + alpha;
     section.b0 = (1.0 + cosOmega) / 2.0 / a0;
@@ -37,9 +55,9 @@ void designHighPass (Biquad& section, double omega) noexcept
     section.a2 = (1.0 - alpha) / a0;
 }
 
-void designLowPass (Biquad& section, double omega, double qualityDivisor) noexcept
+void designLowPass (Biquad& section, double omega, double twoQ) noexcept
 {
-    const double alpha = std::sin (omega) / qualityDivisor;
+    const double alpha = std::sin (omega) / twoQ;
     const double cosOmega = std::cos (omega);
     const double a0 = 1.0 + alpha;
     section.b0 = (1.0 - cosOmega) / 2.0 / a0;
@@ -60,6 +78,130 @@ uint32_t nextPowerOfTwo (uint32_t atLeast) noexcept
 double medianOfThree (double a, double b, double c) noexcept
 {
     return std::max (std::min (a, b), std::min (std::max (a, b), c));
+}
+
+//==============================================================================
+// The residuals of the refinement: for each candidate lag tau, the sum over
+// the terms of (y[j] - y[j + tau])^2, formed in single precision and summed in
+// double precision. The kernel sums four lags to a vector, so lags are
+// summed and marked done a group of four at a time.
+constexpr int lagsPerGroup = 4;
+
+struct Residuals
+{
+    // Padded so that every kernel call may fill whole vectors past the band.
+    double value[maxRefinementLags + difference_kernels::fineBlock] {};
+    bool groupSummed[(maxRefinementLags + difference_kernels::fineBlock) / lagsPerGroup] {};
+
+    bool isSummed (int candidate) const noexcept { return groupSummed[candidate / lagsPerGroup]; }
+};
+
+int groupsOf (int candidates) noexcept
+{
+    return (candidates + lagsPerGroup - 1) / lagsPerGroup;
+}
+
+// Every candidate first sums this many terms, which tells the contenders from
+// the rest; a lag that cannot win never sums the other seven eighths. A speed
+// figure only: any split gives the same sums.
+int firstStretchOf (int terms) noexcept
+{
+    return terms / 8;
+}
+
+void addTerms (const float* y, int lo, int firstGroup, int endGroup, int beginTerm, int endTerm,
+               Residuals& residuals) noexcept
+{
+    constexpr int groupsPerCall = difference_kernels::fineBlock / lagsPerGroup;
+
+    for (int g = firstGroup; g < endGroup; g += groupsPerCall)
+    {
+        const int lags = std::min (groupsPerCall, endGroup - g) * lagsPerGroup;
+        difference_kernels::accumulateSinglePrecisionDifferences (y, lo + g * lagsPerGroup, lags, beginTerm, endTerm,
+                                                                  residuals.value + g * lagsPerGroup);
+    }
+}
+
+// Adds the terms after the first stretch to the groups firstGroup .. endGroup - 1.
+void finishGroups (const float* y, int lo, int terms, int firstGroup, int endGroup, Residuals& residuals) noexcept
+{
+    addTerms (y, lo, firstGroup, endGroup, firstStretchOf (terms), terms, residuals);
+    for (int g = firstGroup; g < endGroup; ++g)
+        residuals.groupSummed[g] = true;
+}
+
+// Every residual in full, one plain loop per lag.
+void sumEveryResidual (const float* y, int lo, int candidates, int terms, Residuals& residuals) noexcept
+{
+    for (int i = 0; i < candidates; ++i)
+        residuals.value[i] = difference_kernels::plainSinglePrecisionDifference (y, lo + i, terms);
+
+    std::fill (std::begin (residuals.groupSummed), std::end (residuals.groupSummed), true);
+}
+
+// Sums in full only the candidates that can still be the smallest, which
+// leaves the smallest residual and everything the caller reads of it exactly
+// as sumEveryResidual gives it. When only a match matters (a quality under
+// the threshold), returns false as soon as a bound proves there is none.
+bool sumContendingResiduals (const float* y, int lo, int candidates, int terms, bool onlyMatchMatters,
+                             Residuals& residuals) noexcept
+{
+    const int groupCount = groupsOf (candidates);
+    const double* residual = residuals.value;
+
+    // Sums of squares only grow as terms are added (in floating point too),
+    // so a partial sum is a lower bound of the whole.
+    addTerms (y, lo, 0, groupCount, 0, firstStretchOf (terms), residuals);
+
+    if (onlyMatchMatters)
+    {
+        // The energy of the two compared stretches is at most twice that of
+        // the whole span they lie in, so a residual over the threshold times
+        // that bound has a quality over the threshold. The margin of a part
+        // in a thousand covers the rounding of the two sums of squares, which
+        // add in different orders.
+        const int spanLength = terms + lo + candidates - 1;
+        const double energyBound = 2.0 * difference_kernels::sumOfSquaresAnyOrder (y, spanLength) * 1.001;
+        if (*std::min_element (residual, residual + candidates) > periodicThreshold * energyBound)
+            return false;
+    }
+
+    // Finish the group of the smallest partial sum first. A lag whose partial
+    // sum already exceeds a finished sum cannot be the smallest, so only the
+    // groups that still hold a contender are finished.
+    const int leader = (int) (std::min_element (residual, residual + candidates) - residual);
+    const int leaderGroup = leader / lagsPerGroup;
+    finishGroups (y, lo, terms, leaderGroup, leaderGroup + 1, residuals);
+
+    double bestFinished = residual[leaderGroup * lagsPerGroup];
+    for (int i = leaderGroup * lagsPerGroup; i < std::min (candidates, (leaderGroup + 1) * lagsPerGroup); ++i)
+        bestFinished = std::min (bestFinished, residual[i]);
+
+    const auto holdsContender = [&] (int g)
+    {
+        for (int i = g * lagsPerGroup; i < std::min (candidates, (g + 1) * lagsPerGroup); ++i)
+            if (residual[i] <= bestFinished)
+                return true;
+        return false;
+    };
+
+    for (int g = 0; g < groupCount;)
+    {
+        if (residuals.groupSummed[g] || ! holdsContender (g))
+        {
+            ++g;
+            continue;
+        }
+
+        int end = g + 1;
+        while (end < groupCount && ! residuals.groupSummed[end] && holdsContender (end))
+            ++end;
+
+        finishGroups (y, lo, terms, g, end, residuals);
+        g = end;
+    }
+
+    return true;
 }
 } // namespace
 
@@ -111,7 +253,9 @@ void PitchAnalyser::prepare (double newSampleRate)
     lagCount = longestLag + 1;
     sumLength = windowSize - 1 - longestLag;
 
-    // 3) the full-rate ring holds what refineLag reads: 1028 decimated periods
+    // 3) the full-rate ring holds what refineLag reads: D x (sumLength +
+    //    lagCount) = 1024 D samples of terms and lags, the band's D + 1 either
+    //    side and the interpolation's offset of up to D, rounded up
     const uint32_t ringLength = nextPowerOfTwo ((uint32_t) (1028 * decimation + 8));
     fullRateRing.assign (ringLength, 0.0f);
     fullRateMask = ringLength - 1u;
@@ -139,24 +283,17 @@ void PitchAnalyser::prepare (double newSampleRate)
 
 void PitchAnalyser::designFilters() noexcept
 {
-    highPassCorner = highPassHz;
-    double highPassOmega = twoPiTimes20 / sampleRate;
-
-    if (0.49 * sampleRate < highPassHz)
-    {
-        highPassCorner = 0.49 * sampleRate;
-        highPassOmega = twoPi * highPassCorner / sampleRate;
-    }
-
-    designHighPass (highPass, highPassOmega);
+    const double highestCorner = highestCornerShareOfRate * sampleRate;
+    const double highPassCorner = highestCorner < highPassHz ? highestCorner : highPassHz;
+    designHighPass (highPass, twoPi * highPassCorner / sampleRate);
 
     // A fourth-order Butterworth low-pass at 0.4 x the decimated rate, at most
     // 5 kHz, keeps what the decimation would fold down out of the frame.
-    const double r = 0.4 * decimatedRate < maxLowPassHz ? 0.4 * decimatedRate : maxLowPassHz;
-    lowPassCorner = r < 1.0 ? 1.0 : std::min (0.49 * sampleRate, r);
+    const double wanted = std::min (lowPassShareOfDecimatedRate * decimatedRate, maxLowPassHz);
+    const double lowPassCorner = wanted < 1.0 ? 1.0 : std::min (highestCorner, wanted);
     const double lowPassOmega = twoPi * lowPassCorner / sampleRate;
-    designLowPass (lowPass1, lowPassOmega, 1.0824);
-    designLowPass (lowPass2, lowPassOmega, 2.61312);
+    designLowPass (lowPass1, lowPassOmega, butterworth4thOrderTwoQ[0]);
+    designLowPass (lowPass2, lowPassOmega, butterworth4thOrderTwoQ[1]);
 }
 
 bool PitchAnalyser::pushSample (float x) noexcept
@@ -219,10 +356,15 @@ void PitchAnalyser::computeDifferencesUpTo (int lag) noexcept
     while (differencesComputed < lag)
     {
         const int firstLag = differencesComputed + 1;
-        difference_kernels::squaredDifferences (windowAsDouble.data(), firstLag, sumLength,
-                                                differences.data() + firstLag);
-
         const int lastLag = std::min (firstLag + difference_kernels::coarseBlock - 1, lagCount);
+
+        if (shortcuts)
+            difference_kernels::squaredDifferences (windowAsDouble.data(), firstLag, sumLength,
+                                                    differences.data() + firstLag);
+        else
+            for (int tau = firstLag; tau <= lastLag; ++tau)
+                differences[(size_t) tau] = difference_kernels::plainSquaredDifference (windowAsDouble.data(), tau,
+                                                                                        sumLength);
 
         for (int tau = firstLag; tau <= lastLag; ++tau)
         {
@@ -235,7 +377,7 @@ void PitchAnalyser::computeDifferencesUpTo (int lag) noexcept
     }
 }
 
-void PitchAnalyser::estimatePeriod() noexcept
+PitchAnalyser::CoarsePeriod PitchAnalyser::findCoarsePeriod() noexcept
 {
     const int T = lagCount;
 
@@ -246,12 +388,15 @@ void PitchAnalyser::estimatePeriod() noexcept
     differencesComputed = 0;
     differenceRunningSum = 0.0;
 
+    if (! shortcuts)
+        computeDifferencesUpTo (T);
+
     // 1) threshold: the first lag whose normalised difference is under 0.15
     int tau = -1;
     for (int candidate = minLag; candidate <= T - 1; ++candidate)
     {
         computeDifferencesUpTo (candidate);
-        if (normalisedDifference[(size_t) candidate] < threshold)
+        if (normalisedDifference[(size_t) candidate] < periodicThreshold)
         {
             tau = candidate;
             break;
@@ -259,7 +404,7 @@ void PitchAnalyser::estimatePeriod() noexcept
     }
 
     if (tau < 0)
-        return handleMiss();
+        return {};
 
     // 2) descent to the bottom of that dip
     for (;;)
@@ -274,9 +419,11 @@ void PitchAnalyser::estimatePeriod() noexcept
 
     computeDifferencesUpTo (tau + 1);
 
+    CoarsePeriod coarse;
+
     // A dip still falling at the last lag belongs to a tone below the range.
-    const bool dipContinuesPastRange = tau == T - 1
-                                    && normalisedDifference[(size_t) T] < normalisedDifference[(size_t) T - 1];
+    coarse.dipContinuesPastRange = tau == T - 1
+                                && normalisedDifference[(size_t) T] < normalisedDifference[(size_t) T - 1];
 
     // 3) parabolic interpolation of the dip
     const double cMinus = normalisedDifference[(size_t) tau - 1];
@@ -292,47 +439,55 @@ void PitchAnalyser::estimatePeriod() noexcept
     const double atBottom = std::min (c0, c0 + b * offset + a * (offset * offset));
     aperiodicity = atBottom < 0.0 ? 0.0 : atBottom;
 
-    // 5) coarse period in decimated and full-rate samples
-    const double p = tau + offset;
-    const double coarseLag = decimation * p;
+    coarse.decimatedLag = tau + offset;
+    return coarse;
+}
 
-    // 6) fine period on the full-rate ring
-    // Nothing reads this call's quality, so its energy sum is skipped.
+bool PitchAnalyser::matchesAt (double lag) noexcept
+{
     double quality = 1.0;
-    double refined = refineLag (coarseLag, quality, RefineUse::periodOnly);
+    return refineLag (lag, quality, RefineUse::matchTest) > 0.0 && quality < periodicThreshold;
+}
 
-    if (refined < 0.0 && dipContinuesPastRange)
+void PitchAnalyser::estimatePeriod() noexcept
+{
+    // 1) coarse period on the decimated frame
+    const CoarsePeriod coarse = findCoarsePeriod();
+    if (coarse.decimatedLag < 0.0)
+        return handleMiss();
+
+    const double p = coarse.decimatedLag;
+
+    // 2) fine period on the full-rate ring, around the coarse one in full-rate samples
+    double unusedQuality = 1.0;
+    double refined = refineLag (decimation * p, unusedQuality, RefineUse::periodOnly);
+
+    if (refined < 0.0 && coarse.dipContinuesPastRange)
         return handleMiss();
 
     if (refined > 0.0)
     {
-        // A tone above the range matches its own period at a half or a third
-        // of the refined lag: that refined lag is a subharmonic.
-        if (sampleRate / (0.5 * refined) > highestFrequency)
-        {
-            double q = 1.0;
-            if (refineLag (0.5 * refined, q, RefineUse::matchTest) > 0.0 && q < threshold)
-                return handleMiss();
-        }
+        // 3) a tone above the range matches its own period at a half or a
+        //    third of the refined lag: that refined lag is a subharmonic
+        if (sampleRate / (0.5 * refined) > highestFrequency && matchesAt (0.5 * refined))
+            return handleMiss();
 
-        if (sampleRate / (refined / 3.0) > highestFrequency)
-        {
-            double q = 1.0;
-            if (refineLag (refined / 3.0, q, RefineUse::matchTest) > 0.0 && q < threshold)
-                return handleMiss();
-        }
+        if (sampleRate / (refined / 3.0) > highestFrequency && matchesAt (refined / 3.0))
+            return handleMiss();
 
-        // 7) half-period check guards the octave
+        // 4) the octave check: a half period nearly as periodic as the period
+        //    is the fundamental's
         if (sampleRate / (0.5 * refined) <= highestFrequency)
         {
             double halfQuality = 1.0;
             const double half = refineLag (0.5 * refined, halfQuality, RefineUse::matchTest);
-            if (half > 0.0 && halfQuality < threshold)
+            if (half > 0.0 && halfQuality < periodicThreshold)
                 refined = half;
         }
     }
 
-    // 8) frequency, and the range it must lie in
+    // 5) frequency, and the range it must lie in; without a refined period
+    //    the coarse one stands
     const double frequency = refined > 0.0 ? sampleRate / refined : decimatedRate / p;
 
     if (! (frequency >= lowestFrequency && frequency <= highestFrequency))
@@ -374,13 +529,14 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
 {
     quality = 1.0;
 
-    // 1) the band of full-rate lags around the estimate
+    // 1) the band of full-rate lags around the estimate: the coarse period is
+    //    good to about one decimated sample
     int lo = (int) std::floor (lag) - decimation - 1;
     if (lo < 3)
         lo = 2;
     const int hi = (int) std::ceil (lag) + decimation + 1;
 
-    if (hi - lo > refineTableSize - 1 || hi < lo)
+    if (hi - lo > maxRefinementLags - 1 || hi < lo)
         return -1.0;
 
     // 2) a linear copy of the stretch the sums read, ending at the newest sample
@@ -392,87 +548,22 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
 
     const float* y = refineSpan.data();
 
-    // 3) squared differences of the candidate lags, in groups of four lags
-    constexpr int groupSize = 4;
-    constexpr int groupsPerCall = difference_kernels::fineBlock / groupSize;
-    double e[refineTableSize + difference_kernels::fineBlock] {};
-    bool complete[(refineTableSize + difference_kernels::fineBlock) / groupSize] {};
+    // 3) the residual of every candidate lag that can be the smallest
     const int candidates = hi - lo + 1;
-    const int groupCount = (candidates + groupSize - 1) / groupSize;
-    const int firstTerms = terms / 8;
+    Residuals residuals;
 
-    const auto accumulate = [&] (int firstGroup, int endGroup, int beginTerm, int endTerm)
-    {
-        for (int g = firstGroup; g < endGroup; g += groupsPerCall)
-        {
-            const int lags = std::min (groupsPerCall, endGroup - g) * groupSize;
-            difference_kernels::accumulateSinglePrecisionDifferences (y, lo + g * groupSize, lags, beginTerm, endTerm,
-                                                                      e + g * groupSize);
-        }
-    };
+    if (! shortcuts)
+        sumEveryResidual (y, lo, candidates, terms, residuals);
+    else if (! sumContendingResiduals (y, lo, candidates, terms, use == RefineUse::matchTest, residuals))
+        return -1.0;
 
-    const auto completeGroups = [&] (int firstGroup, int endGroup)
-    {
-        accumulate (firstGroup, endGroup, firstTerms, terms);
-        for (int g = firstGroup; g < endGroup; ++g)
-            complete[g] = true;
-    };
+    const double* residual = residuals.value;
 
-    // Every sum starts with the same first stretch of terms. Sums of squares
-    // only grow as terms are added (in floating point too), so a partial sum
-    // is a lower bound of the whole.
-    accumulate (0, groupCount, 0, firstTerms);
-
-    if (use == RefineUse::matchTest)
-    {
-        // The caller only asks whether the quality comes out under the
-        // threshold. The energy of the two stretches is at most twice that of
-        // the whole span; once every partial sum is past threshold x that
-        // bound, the answer is no.
-        const double energyBound = 2.0 * difference_kernels::sumOfSquaresAnyOrder (y, terms + hi) * 1.001;
-        if (*std::min_element (e, e + candidates) > threshold * energyBound)
-            return -1.0;
-    }
-
-    // Finish the group of the smallest partial sum first. A lag whose partial
-    // sum already exceeds a finished sum cannot be the smallest, so only the
-    // groups that still hold a contender are finished.
-    const int leader = (int) (std::min_element (e, e + candidates) - e);
-    completeGroups (leader / groupSize, leader / groupSize + 1);
-
-    double bestFinished = e[leader / groupSize * groupSize];
-    for (int i = leader / groupSize * groupSize; i < std::min (candidates, (leader / groupSize + 1) * groupSize); ++i)
-        bestFinished = std::min (bestFinished, e[i]);
-
-    const auto holdsContender = [&] (int g)
-    {
-        for (int i = g * groupSize; i < std::min (candidates, (g + 1) * groupSize); ++i)
-            if (e[i] <= bestFinished)
-                return true;
-        return false;
-    };
-
-    for (int g = 0; g < groupCount;)
-    {
-        if (complete[g] || ! holdsContender (g))
-        {
-            ++g;
-            continue;
-        }
-
-        int end = g + 1;
-        while (end < groupCount && ! complete[end] && holdsContender (end))
-            ++end;
-
-        completeGroups (g, end);
-        g = end;
-    }
-
-    // 4) the best candidate; the first wins a tie. Unfinished lags are known
-    //    to be larger than the smallest, so they never win nor tie.
+    // 4) the best candidate; the first wins a tie. Lags not summed in full are
+    //    known to be larger than the smallest, so they never win nor tie.
     int best = -1;
     for (int i = 0; i < candidates; ++i)
-        if (complete[i / groupSize] && (best < 0 || e[i] < e[best]))
+        if (residuals.isSummed (i) && (best < 0 || residual[i] < residual[best]))
             best = i;
 
     if (best <= 0 || best == candidates - 1)
@@ -480,8 +571,8 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
 
     // The interpolation needs both neighbours whole.
     for (const int neighbour : { best - 1, best + 1 })
-        if (! complete[neighbour / groupSize])
-            completeGroups (neighbour / groupSize, neighbour / groupSize + 1);
+        if (! residuals.isSummed (neighbour))
+            finishGroups (y, lo, terms, neighbour / lagsPerGroup, neighbour / lagsPerGroup + 1, residuals);
 
     const int bestLag = lo + best;
 
@@ -496,14 +587,14 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
             energy += current * current + lagged * lagged;
         }
 
-        quality = energy > 0.0 ? e[best] / energy : 1.0;
+        quality = energy > 0.0 ? residual[best] / energy : 1.0;
     }
 
     // 6) parabolic interpolation
-    const double den = e[best - 1] - 2.0 * e[best] + e[best + 1];
+    const double den = residual[best - 1] - 2.0 * residual[best] + residual[best + 1];
     double offset = 0.0;
     if (den > 0.0)
-        offset = std::clamp (0.5 * (e[best - 1] - e[best + 1]) / den, -0.5, 0.5);
+        offset = std::clamp (0.5 * (residual[best - 1] - residual[best + 1]) / den, -0.5, 0.5);
 
     return bestLag + offset;
 }

@@ -94,23 +94,21 @@ public:
     std::atomic<double> secondsPerReading { 0.0 };
     ReadingHistory history;
 
-    // What prepare derived; read-only views for callers and tests.
-    double getSampleRate() const noexcept { return sampleRate; }
-    double getDecimatedRate() const noexcept { return decimatedRate; }
-    int getDecimation() const noexcept { return decimation; }
-    int getMinLag() const noexcept { return minLag; }
-    int getLagCount() const noexcept { return lagCount; }
-    int getSumLength() const noexcept { return sumLength; }
-    int getFullRateRingLength() const noexcept { return (int) fullRateRing.size(); }
-    double getHighPassCorner() const noexcept { return highPassCorner; }
-    double getLowPassCorner() const noexcept { return lowPassCorner; }
-    double getOutputFrequency() const noexcept { return outputFrequency; }
-    double getAperiodicity() const noexcept { return aperiodicity; }
-
 private:
     friend struct PitchAnalyserTestAccess;
 
     void designFilters() noexcept;
+
+    /** The coarse period of the frame in decimated samples (-1 when no lag
+        dips under the threshold), and whether its dip was still falling at
+        the longest lag. Sets the aperiodicity. */
+    struct CoarsePeriod
+    {
+        double decimatedLag = -1.0;
+        bool dipContinuesPastRange = false;
+    };
+
+    CoarsePeriod findCoarsePeriod() noexcept;
     void estimatePeriod() noexcept;
     void acceptFrequency (double frequency) noexcept;
     void handleMiss() noexcept;
@@ -124,6 +122,9 @@ private:
     };
 
     double refineLag (double lag, double& quality, RefineUse use) noexcept;
+    /** Whether the signal repeats at `lag` full-rate samples: a refined
+        period there with a quality under the threshold. */
+    bool matchesAt (double lag) noexcept;
     void computeDifferencesUpTo (int lag) noexcept;
 
     double sampleRate = 48000.0;
@@ -152,11 +153,15 @@ private:
     int centsCount = 0;
 
     // Working storage of the estimator, sized once so that no frame allocates.
-    double highPassCorner = 20.0, lowPassCorner = 4800.0;
     uint32_t fullRateMask = 0;
     std::array<double, windowSize + 64> windowAsDouble {};   // padded for whole lag blocks
     std::array<double, maxLagCount + 64> differences {};
     int differencesComputed = 0;   // d(1) .. d(differencesComputed) are valid
     double differenceRunningSum = 0.0;
     std::vector<float> refineSpan;  // linear copy of the ring stretch refineLag reads
+
+    // Off only in tests: every shortcut above that must not change a result
+    // (the coarse function computed only as far as needed, the refinement's
+    // pruning and early exits, the vectorised sums) gives way to plain loops.
+    bool shortcuts = true;
 };

@@ -1,39 +1,11 @@
 // The audio-thread calls allocate nothing once the analyser is prepared: the
 // global allocation functions of this test binary count while armed.
-#include "engine/TestSignals.h"
+#include "engine/EngineTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
-
-namespace
-{
-std::atomic<bool> armed { false };
-std::atomic<long> allocations { 0 };
-
-void* countedAllocation (std::size_t size)
-{
-    if (armed.load())
-        allocations.fetch_add (1);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void operator delete (void* p) noexcept
-{
-    if (armed.load() && p != nullptr)
-        allocations.fetch_add (1);
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept { operator delete (p); }
-void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
-void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
 
 namespace
 {
@@ -52,29 +24,33 @@ TEST (Allocation, PushSampleAndPublishNeverAllocate)
         samples.insert (samples.end(), high.begin(), high.end());
         samples.resize (samples.size() + (size_t) sampleRate, 0.0f);
 
-        allocations = 0;
-        armed = true;
+        allocation_counter::Counts counts;
         int frames = 0;
-        for (const float x : samples)
-            if (analyser.pushSample (x))
-            {
-                analyser.publish();
-                ++frames;
-            }
-        armed = false;
+        {
+            allocation_counter::Scope scope;
+            for (const float x : samples)
+                if (analyser.pushSample (x))
+                {
+                    analyser.publish();
+                    ++frames;
+                }
+            counts = scope.counts();
+        }
 
         EXPECT_GT (frames, 300);
-        EXPECT_EQ (allocations.load(), 0);
+        EXPECT_EQ (counts.allocations, 0);
+        EXPECT_EQ (counts.deallocations, 0);
     }
 }
 
+// The global functions are called directly: a new-expression whose result is
+// unused may be removed by the compiler, a call of ::operator new may not.
 TEST (Allocation, TheCounterSeesAnAllocation)
 {
-    allocations = 0;
-    armed = true;
-    auto* p = new int (3);
-    delete p;
-    armed = false;
-    EXPECT_EQ (allocations.load(), 2);
+    allocation_counter::Scope scope;
+    void* p = ::operator new (16);
+    ::operator delete (p);
+    EXPECT_EQ (scope.counts().allocations, 1);
+    EXPECT_EQ (scope.counts().deallocations, 1);
 }
 } // namespace

@@ -1,5 +1,5 @@
 // Preparation for a sample rate, the frame schedule and the silence gate.
-#include "engine/TestSignals.h"
+#include "engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 namespace
 {
+using Access = PitchAnalyserTestAccess;
+
 struct PreparedValues
 {
     double sampleRate;
@@ -39,16 +41,56 @@ TEST (FrontEnd, PrepareDerivesDecimationLagsRingAndFilters)
         analyser.prepare (row.sampleRate);
         analyser.resetPublication();
 
-        EXPECT_EQ (analyser.getDecimation(), row.decimation);
-        EXPECT_DOUBLE_EQ (analyser.getDecimatedRate(), row.decimatedRate);
-        EXPECT_EQ (analyser.getMinLag(), row.minLag);
-        EXPECT_EQ (analyser.getLagCount(), row.lagCount);
-        EXPECT_EQ (analyser.getSumLength(), row.sumLength);
-        EXPECT_EQ (analyser.getLagCount() + analyser.getSumLength(), 1024);
-        EXPECT_EQ (analyser.getFullRateRingLength(), row.ringLength);
-        EXPECT_NEAR (analyser.getLowPassCorner(), row.lowPassCorner, 1e-9);
-        EXPECT_DOUBLE_EQ (analyser.getHighPassCorner(), 20.0);
+        EXPECT_EQ (Access::decimation (analyser), row.decimation);
+        EXPECT_DOUBLE_EQ (Access::decimatedRate (analyser), row.decimatedRate);
+        EXPECT_EQ (Access::minLag (analyser), row.minLag);
+        EXPECT_EQ (Access::lagCount (analyser), row.lagCount);
+        EXPECT_EQ (Access::sumLength (analyser), row.sumLength);
+        EXPECT_EQ (Access::lagCount (analyser) + Access::sumLength (analyser), 1024);
+        EXPECT_EQ (Access::fullRateRingLength (analyser), row.ringLength);
         EXPECT_DOUBLE_EQ (analyser.secondsPerReading.load(), 128.0 * row.decimation / row.sampleRate);
+    }
+}
+
+// Gain of the filter cascade for a sine of `frequency` once it has settled:
+// the amplitude of the best-fitting sinusoid over the filtered ring, over 0.5.
+double cascadeGain (double sampleRate, double frequency)
+{
+    PitchAnalyser analyser;
+    analyser.prepare (sampleRate);
+    const auto input = test_signals::tone (frequency, sampleRate, 1.0);
+    for (const float x : input)
+        analyser.pushSample (x);
+
+    const auto output = Access::filteredSamples (analyser);
+    const double omega = 2.0 * M_PI * frequency / sampleRate;
+    const size_t first = input.size() - output.size();
+    double ss = 0.0, sc = 0.0, cc = 0.0, ys = 0.0, yc = 0.0;
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        const double s = std::sin (omega * (double) (first + i)), c = std::cos (omega * (double) (first + i));
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        ys += output[i] * s;
+        yc += output[i] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    return std::hypot (a, b) / 0.5;
+}
+
+// Both filters are Butterworth: 3.01 dB down at their corners (a fourth-order
+// low-pass at 0.4 x the decimated rate, at most 5 kHz; a second-order
+// high-pass at 20 Hz), flat between them.
+TEST (FrontEnd, FilterCascadeIsDownThreeDecibelsAtItsCorners)
+{
+    for (const auto& row : preparedTable)
+    {
+        SCOPED_TRACE (row.sampleRate);
+        EXPECT_NEAR (cascadeGain (row.sampleRate, row.lowPassCorner), std::sqrt (0.5), 1e-4);
+        EXPECT_NEAR (cascadeGain (row.sampleRate, 20.0), std::sqrt (0.5), 1e-3);
+        EXPECT_NEAR (cascadeGain (row.sampleRate, 440.0), 1.0, 1e-3);
     }
 }
 
@@ -56,11 +98,11 @@ TEST (FrontEnd, RepreparingResizesTheRingZeroFilled)
 {
     PitchAnalyser analyser;
     analyser.prepare (192000.0);
-    EXPECT_EQ (analyser.getFullRateRingLength(), 32768);
+    EXPECT_EQ (Access::fullRateRingLength (analyser), 32768);
     analyser.prepare (44100.0);
-    EXPECT_EQ (analyser.getFullRateRingLength(), 8192);
+    EXPECT_EQ (Access::fullRateRingLength (analyser), 8192);
     analyser.prepare (96000.0);
-    EXPECT_EQ (analyser.getFullRateRingLength(), 16384);
+    EXPECT_EQ (Access::fullRateRingLength (analyser), 16384);
 }
 
 // The first frame comes when the decimated window is first full, then one
@@ -106,21 +148,21 @@ TEST (FrontEnd, SilenceGateIsInclusiveAtOneTenThousandth)
         for (int i = 0; i < 1023; ++i)
             ASSERT_FALSE (analyser.pushSample (0.0f));
         for (int k = 0; k < 1023; ++k)
-            PitchAnalyserTestAccess::setDecimatedSample (analyser, k, peak * (float) std::sin (2.0 * M_PI * k / 40.0 + M_PI / 2.0));
-        PitchAnalyserTestAccess::setDecimatedSample (analyser, 0, peak);
+            Access::setDecimatedSample (analyser, k, peak * (float) std::sin (2.0 * M_PI * k / 40.0 + M_PI / 2.0));
+        Access::setDecimatedSample (analyser, 0, peak);
 
         ASSERT_TRUE (analyser.pushSample (0.0f));
 
         if (peak == 0.0001f)
         {
-            EXPECT_EQ (PitchAnalyserTestAccess::missCount (analyser), 1);
-            EXPECT_EQ (analyser.getOutputFrequency(), 0.0);
-            EXPECT_EQ (analyser.getAperiodicity(), 1.0);
+            EXPECT_EQ (Access::missCount (analyser), 1);
+            EXPECT_EQ (Access::outputFrequency (analyser), 0.0);
+            EXPECT_EQ (Access::aperiodicity (analyser), 1.0);
         }
         else
         {
-            EXPECT_EQ (PitchAnalyserTestAccess::missCount (analyser), 0);
-            EXPECT_NEAR (analyser.getOutputFrequency(), 400.0, 1.0);
+            EXPECT_EQ (Access::missCount (analyser), 0);
+            EXPECT_NEAR (Access::outputFrequency (analyser), 400.0, 1.0);
         }
     }
 }
@@ -164,7 +206,7 @@ TEST (FrontEnd, OddSampleRatesStayUsable)
         PitchAnalyser analyser;
         analyser.prepare (rate);
         analyser.resetPublication();
-        EXPECT_EQ (analyser.getDecimation(), 4);
+        EXPECT_EQ (Access::decimation (analyser), 4);
         EXPECT_TRUE (std::isfinite (analyser.secondsPerReading.load()));
         const auto readings = test_signals::run (analyser, test_signals::tone (440.0, 48000.0, 0.5));
         ASSERT_FALSE (readings.empty());

@@ -1,6 +1,6 @@
 // Confidence from periodicity and steadiness, the published reading and the
 // history ring.
-#include "engine/TestSignals.h"
+#include "engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,83 +1,23 @@
-// Proves that processBlock allocates nothing: this test binary replaces the
-// global allocation functions with counting ones, armed only around the
-// calls under test.
+// Proves that processBlock allocates nothing: this test binary counts every
+// call of the global allocation functions, armed only around the calls under
+// test.
 #include <gtest/gtest.h>
 
 #include "PluginTestSupport.h"
 #include "processor/OrvintalAudioProcessor.h"
+#include "support/AllocationCounter.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <new>
 
-namespace
-{
-std::atomic<bool> armed { false };
-std::atomic<int> allocations { 0 };
-
-void* countedAllocate (std::size_t size)
-{
-    if (armed.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* countedAllocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (armed.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-
-    const auto align = std::max ((std::size_t) alignment, sizeof (void*));
-    const auto rounded = (size + align - 1) / align * align;
-
-    if (auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-struct ScopedArm
-{
-    ScopedArm() { allocations = 0; armed = true; }
-    ~ScopedArm() { armed = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return countedAllocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return countedAllocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return countedAllocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAllocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-
+// The global functions are called directly: a new-expression whose result is
+// unused may be removed by the compiler, a call of ::operator new may not.
 TEST (Allocation, TheCounterSeesAnAllocation)
 {
-    {
-        ScopedArm arm;
-        auto* p = new int (3);
-        delete p;
-    }
-    EXPECT_EQ (allocations.load(), 1);
+    allocation_counter::Scope scope;
+    ::operator delete (::operator new (16));
+    EXPECT_EQ (scope.counts().allocations, 1);
 }
 
 TEST (Allocation, ProcessBlockAllocatesNothing)
@@ -107,11 +47,13 @@ TEST (Allocation, ProcessBlockAllocatesNothing)
             // A view of the buffer with the block's size: no allocation here.
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, blockSize);
             const auto before = processor.analyser.history.writeCount.load();
+            long allocations = 0;
             {
-                ScopedArm arm;
+                allocation_counter::Scope scope;
                 processor.processBlock (block, midi);
+                allocations = scope.counts().allocations;
             }
-            ASSERT_EQ (allocations.load(), 0) << "block of " << blockSize;
+            ASSERT_EQ (allocations, 0) << "block of " << blockSize;
             totalFrames += (int) (processor.analyser.history.writeCount.load() - before);
         }
 
