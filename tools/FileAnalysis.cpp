@@ -378,7 +378,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     description.durationSeconds = (double) frames / sampleRate;
     description.startSeconds = (double) firstFrame / sampleRate;
     description.endSeconds = (double) endFrame / sampleRate;
-    description.coarsePeriod = processor.analyser.getDecimation() >= coarsePeriodDecimation;
+    description.coarsePeriod = hop / 128 >= coarsePeriodDecimation;   // a hop is 128 decimated samples
 
     if (firstFrame > 0 && sf_seek (sound.get(), firstFrame, SEEK_SET) != firstFrame)
     {
