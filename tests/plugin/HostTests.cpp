@@ -8,20 +8,13 @@
 
 #include "PluginTestSupport.h"
 
-// The framework's own message pump step, which its event loop runs; declared
-// here because modal loops (runDispatchLoopUntil) are compiled out.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include <thread>
 
 using plugintest::bitIdentical;
 using plugintest::fillWithNoise;
 
 namespace
 {
-constexpr auto lv2Uri = "https://ostrevalo.com/plugins/orvintal";
-
 struct FormatCase
 {
     const char* name;
@@ -43,7 +36,7 @@ const FormatCase formats[] = {
           // tree, so no installed copy of the same URI can be found instead.
           const auto bundle = juce::File (ORVINTAL_LV2_BUNDLE);
           format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
-          return juce::String (lv2Uri);
+          return juce::String (ORVINTAL_LV2_URI);
       } },
 };
 
@@ -61,15 +54,15 @@ int a4Of (juce::AudioProcessorParameter& parameter)
     return juce::roundToInt (415.0f + 51.0f * parameter.getValue());
 }
 
-/** Lets the message thread deliver what the plug-in and the host's parameter
-    plumbing post to it. */
+/** Gives the message thread time for the timers of the plug-in and of the
+    host's parameter plumbing, then waits until it has delivered everything
+    posted to it so far. */
 void pumpMessages (int milliseconds = 20)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    juce::Thread::sleep (milliseconds);
+    juce::WaitableEvent delivered;
+    juce::MessageManager::callAsync ([&delivered] { delivered.signal(); });
+    delivered.wait();
 }
 
 class HostedPlugin : public ::testing::TestWithParam<FormatCase>
@@ -143,9 +136,9 @@ TEST_P (HostedPlugin, IsListedAsAnEffectWithoutMidi)
     // The framework's LV2 hosting reads no version; check-lv2info.sh checks
     // the release the bundle declares.
     if (std::string (GetParam().name) == "LV2")
-        EXPECT_TRUE (description.version.isEmpty() || description.version == "1.0.0") << description.version;
+        EXPECT_TRUE (description.version.isEmpty() || description.version == ORVINTAL_VERSION_TEXT) << description.version;
     else
-        EXPECT_EQ (description.version, "1.0.0");
+        EXPECT_EQ (description.version, ORVINTAL_VERSION_TEXT);
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
@@ -274,9 +267,22 @@ TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+// As in a real host, the main thread runs the framework's message loop while
+// the tests, like a host's audio and worker threads, run on a thread of
+// their own and leave the messages they cause to it.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI messageThread;
-    return RUN_ALL_TESTS();
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    int result = 1;
+    std::thread tests ([&result, messageManager]
+                       {
+                           result = RUN_ALL_TESTS();
+                           messageManager->stopDispatchLoop();
+                       });
+    messageManager->runDispatchLoop();
+    tests.join();
+    return result;
 }
