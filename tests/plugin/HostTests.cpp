@@ -140,8 +140,12 @@ TEST_P (HostedPlugin, IsListedAsAnEffectWithoutMidi)
     else
         EXPECT_EQ (description.version, ORVINTAL_VERSION_TEXT);
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+    // A VST3 listed from the bundle's module info, without loading it, has no
+    // channel counts yet; listed from the loaded plug-in, it is stereo. The
+    // instance below is stereo either way.
+    const auto channels = std::pair { description.numInputChannels, description.numOutputChannels };
+    EXPECT_TRUE (channels == std::pair (0, 0) || channels == std::pair (2, 2))
+        << channels.first << " in, " << channels.second << " out";
 
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
