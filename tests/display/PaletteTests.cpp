@@ -160,9 +160,10 @@ TEST (Fonts, TextWidthMeasuresOneLine)
     EXPECT_NEAR (textWidth (boldFont (40.0f), "EN"), 2.0f * one, 1.0f);
 
     // Layouts reserve textWidth for what drawText paints on one line: the ink
-    // fills it up to the last glyph's side bearing and stays within it (a
-    // pixel of antialiasing aside). That holds for a text with a line break
-    // too, which is never measured shorter than its first line, whether the
+    // stays within it (a pixel of antialiasing aside) and fills it but for
+    // the last glyph's side bearing and at most a space's width (a line
+    // break's own advance). That holds for a text with a line break too,
+    // which is never measured shorter than its first line, whether the
     // framework paints the break as a space or ends the line there.
     EXPECT_GE (textWidth (font, "EN\nEN"), one);
 
@@ -173,7 +174,7 @@ TEST (Fonts, TextWidthMeasuresOneLine)
         const auto ink = inkedColumns (font, utf8);
         EXPECT_GE (ink.getStart(), 9) << text;
         EXPECT_LE ((float) ink.getEnd(), 10.0f + width + 1.0f) << text;
-        EXPECT_GE ((float) ink.getEnd(), 10.0f + width - 4.0f) << text;
+        EXPECT_GE ((float) ink.getEnd(), 10.0f + width - 0.3f * one) << text;
     }
 
     // The typographic characters of the texts are present in the font.
