@@ -124,6 +124,31 @@ TEST (Fonts, BoldAndMonospacedHelpers)
     EXPECT_NEAR (textWidth (mono, "1111"), textWidth (mono, "8888"), 0.01f);
 }
 
+// Columns from the first to the last one that drawText inks, with the text
+// placed at x = 10 in a box wide enough for it; {} when nothing is inked.
+juce::Range<int> inkedColumns (const juce::Font& font, const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, 400, 60, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (text, juce::Rectangle<float> (10.0f, 0.0f, 380.0f, 60.0f), juce::Justification::centredLeft, false);
+    }
+
+    int first = image.getWidth(), last = -1;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+            {
+                first = juce::jmin (first, x);
+                last = x;
+                break;
+            }
+
+    return last < 0 ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+}
+
 TEST (Fonts, TextWidthMeasuresOneLine)
 {
     const auto font = boldFont (20.0f);
@@ -134,8 +159,23 @@ TEST (Fonts, TextWidthMeasuresOneLine)
     EXPECT_NEAR (textWidth (font, "ENEN"), 2.0f * one, 0.5f);
     EXPECT_NEAR (textWidth (boldFont (40.0f), "EN"), 2.0f * one, 1.0f);
 
-    // A line break does not start a second line.
-    EXPECT_GT (textWidth (font, "EN\nEN"), 1.5f * one);
+    // Layouts reserve textWidth for what drawText paints on one line: the ink
+    // stays within it (a pixel of antialiasing aside) and fills it but for
+    // the last glyph's side bearing and at most a space's width (a line
+    // break's own advance). That holds for a text with a line break too,
+    // which is never measured shorter than its first line, whether the
+    // framework paints the break as a space or ends the line there.
+    EXPECT_GE (textWidth (font, "EN\nEN"), one);
+
+    for (const auto* text : { "EN", "EN\nEN", "LA4 440 Hz", "\u22123,0 ct", "C\u266f4" })
+    {
+        const auto utf8 = juce::String::fromUTF8 (text);
+        const float width = textWidth (font, utf8);
+        const auto ink = inkedColumns (font, utf8);
+        EXPECT_GE (ink.getStart(), 9) << text;
+        EXPECT_LE ((float) ink.getEnd(), 10.0f + width + 1.0f) << text;
+        EXPECT_GE ((float) ink.getEnd(), 10.0f + width - 0.3f * one) << text;
+    }
 
     // The typographic characters of the texts are present in the font.
     EXPECT_GT (textWidth (font, juce::String::fromUTF8 ("\u266f")), 3.0f);

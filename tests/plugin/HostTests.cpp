@@ -11,20 +11,11 @@
 #include <atomic>
 #include <thread>
 
-// The framework's own message pump step, which its event loop runs; declared
-// here because modal loops (runDispatchLoopUntil) are compiled out.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using plugintest::bitIdentical;
 using plugintest::fillWithNoise;
 
 namespace
 {
-constexpr auto lv2Uri = "https://ostrevalo.com/plugins/orvintal";
-
 struct FormatCase
 {
     const char* name;
@@ -46,7 +37,7 @@ const FormatCase formats[] = {
           // tree, so no installed copy of the same URI can be found instead.
           const auto bundle = juce::File (ORVINTAL_LV2_BUNDLE);
           format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
-          return juce::String (lv2Uri);
+          return juce::String (ORVINTAL_LV2_URI);
       } },
 };
 
@@ -64,15 +55,29 @@ int a4Of (juce::AudioProcessorParameter& parameter)
     return juce::roundToInt (415.0f + 51.0f * parameter.getValue());
 }
 
-/** Lets the message thread deliver what the plug-in and the host's parameter
-    plumbing post to it. */
+/** Gives the message thread time for the timers of the plug-in and of the
+    host's parameter plumbing, then waits until it has delivered everything
+    posted to it so far. */
 void pumpMessages (int milliseconds = 20)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    juce::Thread::sleep (milliseconds);
+    juce::WaitableEvent delivered;
+    juce::MessageManager::callAsync ([&delivered] { delivered.signal(); });
+    delivered.wait();
+}
 
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+/** Runs fn on the message thread and waits for it, as a host's UI calls
+    are made. */
+template <typename Function>
+void onMessageThread (Function&& fn)
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync ([&]
+                                     {
+                                         fn();
+                                         done.signal();
+                                     });
+    done.wait();
 }
 
 class HostedPlugin : public ::testing::TestWithParam<FormatCase>
@@ -146,12 +151,16 @@ TEST_P (HostedPlugin, IsListedAsAnEffectWithoutMidi)
     // The framework's LV2 hosting reads no version; check-lv2info.sh checks
     // the release the bundle declares.
     if (std::string (GetParam().name) == "LV2")
-        EXPECT_TRUE (description.version.isEmpty() || description.version == "1.0.0") << description.version;
+        EXPECT_TRUE (description.version.isEmpty() || description.version == ORVINTAL_VERSION_TEXT) << description.version;
     else
-        EXPECT_EQ (description.version, "1.0.0");
+        EXPECT_EQ (description.version, ORVINTAL_VERSION_TEXT);
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+    // A VST3 listed from the bundle's module info, without loading it, has no
+    // channel counts yet; listed from the loaded plug-in, it is stereo. The
+    // instance below is stereo either way.
+    const auto channels = std::pair { description.numInputChannels, description.numOutputChannels };
+    EXPECT_TRUE (channels == std::pair (0, 0) || channels == std::pair (2, 2))
+        << channels.first << " in, " << channels.second << " out";
 
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -319,22 +328,33 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
     std::vector<juce::Rectangle<int>> sizes;
     for (int i = 0; i < 20; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        onMessageThread ([&]
+        {
+            editor.reset (instance->createEditor());
+
+            if (editor != nullptr)
+            {
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+            }
+        });
 
         if (editor == nullptr)
             break;
 
-        editor->addToDesktop (0);
-        editor->setVisible (true);
         pumpMessages (60);
-        sizes.push_back (editor->getLocalBounds());
 
         // The framework's LV2 host answers a resize of the embedded window
         // with a message that refers to its embedding component: let those
         // run while the component still exists.
-        editor->setVisible (false);
+        onMessageThread ([&]
+        {
+            sizes.push_back (editor->getLocalBounds());
+            editor->setVisible (false);
+        });
         pumpMessages (20);
-        editor.reset();
+        onMessageThread ([&] { editor.reset(); });
         pumpMessages (10);
     }
 
@@ -403,9 +423,22 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),
 INSTANTIATE_TEST_SUITE_P (Formats, HostedLv2, ::testing::Values (formats[1]),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+// As in a real host, the main thread runs the framework's message loop while
+// the tests, like a host's audio and worker threads, run on a thread of
+// their own and leave the messages they cause to it.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI messageThread;
-    return RUN_ALL_TESTS();
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    int result = 1;
+    std::thread tests ([&result, messageManager]
+                       {
+                           result = RUN_ALL_TESTS();
+                           messageManager->stopDispatchLoop();
+                       });
+    messageManager->runDispatchLoop();
+    tests.join();
+    return result;
 }

@@ -2,12 +2,13 @@
 # Checks what Debian's lv2info reads from the built LV2 bundle: the plug-in
 # under its absolute URI with its name, two audio inputs and two audio
 # outputs, and A4 as a parameter a host can read and write.
-# Usage: check-lv2info.sh LV2INFO BUNDLE URI
+# Usage: check-lv2info.sh LV2INFO BUNDLE URI VERSION
 set -euo pipefail
 
 lv2info=$1
 bundle=$2
 uri=$3
+version=$4
 
 [ -f "$bundle/manifest.ttl" ] || { echo "no bundle at $bundle"; exit 1; }
 
@@ -54,7 +55,7 @@ echo "audio inputs: $audioIn, audio outputs: $audioOut"
 [ "$audioIn" -eq 2 ] || { echo "FAILED: expected 2 audio inputs"; failures=$((failures + 1)); }
 [ "$audioOut" -eq 2 ] || { echo "FAILED: expected 2 audio outputs"; failures=$((failures + 1)); }
 [ "$midiIn" -eq 0 ] || { echo "FAILED: the plug-in mentions MIDI"; failures=$((failures + 1)); }
-expect "the release is 1.0.0" 'doap:revision "1\.0\.0"' "$bundle/dsp.ttl"
+expect "the release is $version" "doap:revision \"${version//./\\.}\"" "$bundle/dsp.ttl"
 expect "audio ports are named" "Symbol:[[:space:]]+audio_in_1" "$work/info.txt"
 
 # The framework's LV2 wrapper offers parameters as patch parameters on its

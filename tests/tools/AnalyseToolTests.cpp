@@ -602,7 +602,7 @@ TEST_F (AnalyseTool, HelpAndVersion)
 
     const auto version = run ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
-    EXPECT_EQ (version.out.trimEnd(), "orvintal-analyse 1.0.0");
+    EXPECT_EQ (version.out.trimEnd(), juce::String ("orvintal-analyse ") + ORVINTAL_VERSION_TEXT);
 }
 
 //==============================================================================

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds everything against JUCE 8 in build-juce8/ and runs the whole suite
+# there. The framework's sources come from a tarball beside the repository
+# (ORVINTAL_JUCE8_TARBALL overrides its place); without it the stage is
+# skipped, so the project's own build never depends on it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+tarball=${ORVINTAL_JUCE8_TARBALL:-../shared/vendor/juce-8.0.12.tar.gz}
+tree=build-juce8
+source=$tree/juce-src
+
+if [ ! -f "$tarball" ]; then
+    echo "JUCE 8 build skipped: no framework sources at $tarball"
+    exit 0
+fi
+
+# Unpacked once per tarball: the stamp holds the name of the one unpacked.
+# Inside the source tree, so that ccache (based on the source folder) shares
+# the framework's objects between checkouts.
+stamp=$source/.unpacked-from
+if [ "$(cat "$stamp" 2> /dev/null)" != "$(basename "$tarball")" ]; then
+    rm -rf "$source"
+    mkdir -p "$source"
+    tar -xzf "$tarball" -C "$source"
+    basename "$tarball" > "$stamp"
+fi
+
+# The framework builds its helper tool juceaide while configuring, with the
+# launcher it finds then: a plain ccache, with paths taken relative to the
+# checkout, caches it like everything else.
+launcher=()
+if command -v ccache > /dev/null; then
+    export CCACHE_BASEDIR=$PWD
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVINTAL_JUCE_SOURCE="$PWD/$source" "${launcher[@]}"
+cmake --build "$tree" -j2
+
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$tree" --output-on-failure -j2
+else
+    ctest --test-dir "$tree" --output-on-failure -j2
+fi
