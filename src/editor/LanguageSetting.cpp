@@ -39,9 +39,8 @@ juce::String systemLanguageCode()
     return {};
 #endif
 }
-} // namespace
 
-std::unique_ptr<juce::PropertiesFile> openSettings()
+juce::PropertiesFile::Options settingsOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "Orvintal";
@@ -54,8 +53,29 @@ std::unique_ptr<juce::PropertiesFile> openSettings()
     options.millisecondsBeforeSaving = -1;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
+    return options;
+}
+} // namespace
 
-    return std::make_unique<juce::PropertiesFile> (options);
+std::unique_ptr<juce::PropertiesFile> openSettings()
+{
+    return openSettings (settingsOptions().getDefaultFile());
+}
+
+std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file)
+{
+    // Without a file the framework's object loads nothing and saves nothing.
+    if (file.getSize() > maxSettingsBytes)
+        return std::make_unique<juce::PropertiesFile> (juce::File(), settingsOptions());
+
+    return std::make_unique<juce::PropertiesFile> (file, settingsOptions());
+}
+
+int languageFromSettings (const juce::PropertiesFile& settings, int systemDefault)
+{
+    // Only 1 means English; any other stored number (including negative ones,
+    // which would read as "not yet known") is kept as 0, Spanish.
+    return settings.getIntValue ("lang", systemDefault) == 1 ? 1 : 0;
 }
 
 bool isEnglish()
@@ -64,11 +84,7 @@ bool isEnglish()
         return cached == 1;
 
     const int systemDefault = systemLanguageCode().startsWithIgnoreCase ("es") ? 0 : 1;
-    const int stored = openSettings()->getIntValue ("lang", systemDefault);
-
-    // Only 1 means English; any other stored number (including negative ones,
-    // which would read as "not yet known") is kept as 0, Spanish.
-    const int value = stored == 1 ? 1 : 0;
+    const int value = languageFromSettings (*openSettings(), systemDefault);
     languageCache.store (value);
     return value == 1;
 }
