@@ -19,6 +19,8 @@ packages=(
     xvfb xauth fonts-dejavu-core
     # LV2 inspection of the built bundle
     lilv-utils
+    # fuzzing: clang with libFuzzer and its sanitizer run-times
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
