@@ -55,6 +55,29 @@ juce::PropertiesFile::Options settingsOptions()
     options.processLock = nullptr;
     return options;
 }
+/** False for text the framework's XML parser is known to loop on for ever:
+    bytes that are not UTF-8, or a processing instruction ("<?") after the
+    declaration that starts the file. The file is only ever written as UTF-8
+    XML with one declaration, so nothing real is refused. */
+bool isSafeToParse (const juce::File& file)
+{
+    juce::MemoryBlock content;
+
+    if (file.existsAsFile() && ! file.loadFileAsData (content))
+        return false;
+
+    const auto* text = static_cast<const char*> (content.getData());
+    const auto size = (int) content.getSize();
+
+    if (! juce::CharPointer_UTF8::isValidString (text, size))
+        return false;
+
+    for (int i = 1; i + 1 < size; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return false;
+
+    return true;
+}
 } // namespace
 
 std::unique_ptr<juce::PropertiesFile> openSettings()
@@ -65,7 +88,7 @@ std::unique_ptr<juce::PropertiesFile> openSettings()
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file)
 {
     // Without a file the framework's object loads nothing and saves nothing.
-    if (file.getSize() > maxSettingsBytes)
+    if (file.getSize() > maxSettingsBytes || ! isSafeToParse (file))
         return std::make_unique<juce::PropertiesFile> (juce::File(), settingsOptions());
 
     return std::make_unique<juce::PropertiesFile> (file, settingsOptions());

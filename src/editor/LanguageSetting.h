@@ -22,9 +22,10 @@ bool isEnglish();
 std::unique_ptr<juce::PropertiesFile> openSettings();
 
 /** [any thread] The same for a settings file at another place. A file larger
-    than maxSettingsBytes reads as empty and is never written over: a real one
-    holds about 100 bytes, and the framework's XML parser recurses once per
-    nesting level, so a large hostile file could exhaust the stack. */
+    than maxSettingsBytes, or text the framework's XML parser could loop on,
+    reads as empty and is never written over: a real one holds about 100
+    bytes of UTF-8 XML, and the parser recurses once per nesting level (a
+    large hostile file could exhaust the stack). */
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file);
 
 constexpr juce::int64 maxSettingsBytes = 4096;
