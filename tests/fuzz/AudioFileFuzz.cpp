@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
