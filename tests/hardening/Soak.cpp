@@ -5,7 +5,7 @@
 //
 // Fails (exit 1) when a reading sticks (a tone not found by the end of its
 // segment, a pitch still shown after silence, or the poll seeing no new
-// reading for a second), when memory grows, when more than one block in a
+// reading while a second of audio went through), when memory grows, when more than one block in a
 // thousand costs over ten times the median of its kind (denormals or
 // allocation would slow whole stretches), or when the audio thread runs
 // slower than MIN_SPEED times real time. Prints the figures.
@@ -160,13 +160,14 @@ int main (int argc, char** argv)
 
     std::atomic<bool> audioDone { false };
     std::atomic<long> polls { 0 };
-    double longestPollGap = 0.0;   // wall seconds without a new reading
+    std::atomic<double> audioPosition { 0.0 };   // seconds of audio processed so far
+    double longestPollGap = 0.0;   // seconds of audio processed without a new reading
 
     std::thread poll ([&]
     {
         using clock = std::chrono::steady_clock;
         auto lastCount = processor.analyser.history.writeCount.load();
-        auto lastChange = clock::now();
+        auto lastChange = audioPosition.load();
         auto next = clock::now();
 
         while (! audioDone.load())
@@ -194,8 +195,10 @@ int main (int argc, char** argv)
             }
 
             (void) state;
+            // Measured in audio, not in wall time: on a busy machine the
+            // audio thread itself may stall, which is not a stuck reading.
             const auto count = processor.analyser.history.writeCount.load();
-            const auto now = clock::now();
+            const auto now = audioPosition.load();
 
             if (count != lastCount)
             {
@@ -203,7 +206,7 @@ int main (int argc, char** argv)
                 lastChange = now;
             }
 
-            longestPollGap = std::max (longestPollGap, std::chrono::duration<double> (now - lastChange).count());
+            longestPollGap = std::max (longestPollGap, now - lastChange);
             polls.fetch_add (1);
         }
     });
@@ -298,6 +301,8 @@ int main (int argc, char** argv)
             const auto frames = (int) (processor.analyser.history.writeCount.load() - framesBefore);
             cpuSeconds += spent;
 
+            audioPosition.store (audioPosition.load (std::memory_order_relaxed) + blockSize / rate, std::memory_order_relaxed);
+
             if (contextSwitches() == switchesBefore)
                 blockCosts[{ rate, std::min (frames, 8) }].add (spent);
             else
@@ -358,7 +363,7 @@ int main (int argc, char** argv)
 
     std::printf ("soak: %.0f s of audio in %d segments, %.1f s wall, %.1f s audio-thread CPU: %.0fx real time\n",
                  audioDoneSeconds, segments, wallSeconds, cpuSeconds, speed);
-    std::printf ("soak: %ld polls at 30 Hz, longest without a new reading %.3f s\n", polls.load(), longestPollGap);
+    std::printf ("soak: %ld polls at 30 Hz, longest without a new reading %.3f s of audio\n", polls.load(), longestPollGap);
     std::printf ("soak: RSS %ld kB at start, peak %ld kB (growth %ld kB)\n", startKilobytes, peakKilobytes, growth);
     std::printf ("soak: longest block %.1fx the median of its kind (%.0f Hz, %d frames analysed); "
                  "%ld of %ld blocks above 10x; %ld blocks switched out by the scheduler not counted\n",
@@ -367,7 +372,7 @@ int main (int argc, char** argv)
     if (speed < minSpeed)
         failures.report ("%.1fx real time, below %.1fx", speed, minSpeed);
     if (longestPollGap > 1.0)
-        failures.report ("the display saw no new reading for %.2f s", longestPollGap);
+        failures.report ("the display saw no new reading for %.2f s of audio", longestPollGap);
     if (growth > 1024)
         failures.report ("resident memory grew by %ld kB", growth);
     // A lone block now and then is a timer interrupt charged to the thread on
