@@ -27,6 +27,8 @@ packages=(
     lilv-utils lv2-dev sordi
     # a real DAW for the tests, driven headless through its Lua session tool
     ardour
+    # fuzzing: clang with libFuzzer and its sanitizer run-times
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

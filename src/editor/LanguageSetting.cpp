@@ -39,9 +39,8 @@ juce::String systemLanguageCode()
     return {};
 #endif
 }
-} // namespace
 
-std::unique_ptr<juce::PropertiesFile> openSettings()
+juce::PropertiesFile::Options settingsOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "Orvintal";
@@ -54,8 +53,52 @@ std::unique_ptr<juce::PropertiesFile> openSettings()
     options.millisecondsBeforeSaving = -1;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
+    return options;
+}
+/** False for text the framework's XML parser is known to loop on for ever:
+    bytes that are not UTF-8, or a processing instruction ("<?") after the
+    declaration that starts the file. The file is only ever written as UTF-8
+    XML with one declaration, so nothing real is refused. */
+bool isSafeToParse (const juce::File& file)
+{
+    juce::MemoryBlock content;
 
-    return std::make_unique<juce::PropertiesFile> (options);
+    if (file.existsAsFile() && ! file.loadFileAsData (content))
+        return false;
+
+    const auto* text = static_cast<const char*> (content.getData());
+    const auto size = (int) content.getSize();
+
+    if (! juce::CharPointer_UTF8::isValidString (text, size))
+        return false;
+
+    for (int i = 1; i + 1 < size; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return false;
+
+    return true;
+}
+} // namespace
+
+std::unique_ptr<juce::PropertiesFile> openSettings()
+{
+    return openSettings (settingsOptions().getDefaultFile());
+}
+
+std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file)
+{
+    // Without a file the framework's object loads nothing and saves nothing.
+    if (file.getSize() > maxSettingsBytes || ! isSafeToParse (file))
+        return std::make_unique<juce::PropertiesFile> (juce::File(), settingsOptions());
+
+    return std::make_unique<juce::PropertiesFile> (file, settingsOptions());
+}
+
+int languageFromSettings (const juce::PropertiesFile& settings, int systemDefault)
+{
+    // Only 1 means English; any other stored number (including negative ones,
+    // which would read as "not yet known") is kept as 0, Spanish.
+    return settings.getIntValue ("lang", systemDefault) == 1 ? 1 : 0;
 }
 
 bool isEnglish()
@@ -64,11 +107,7 @@ bool isEnglish()
         return cached == 1;
 
     const int systemDefault = systemLanguageCode().startsWithIgnoreCase ("es") ? 0 : 1;
-    const int stored = openSettings()->getIntValue ("lang", systemDefault);
-
-    // Only 1 means English; any other stored number (including negative ones,
-    // which would read as "not yet known") is kept as 0, Spanish.
-    const int value = stored == 1 ? 1 : 0;
+    const int value = languageFromSettings (*openSettings(), systemDefault);
     languageCache.store (value);
     return value == 1;
 }

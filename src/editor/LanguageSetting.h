@@ -20,3 +20,17 @@ bool isEnglish();
 /** [any thread] A new properties file object for Orvintal.settings, loaded
     from disk; saved only when its owner calls save or saveIfNeeded. */
 std::unique_ptr<juce::PropertiesFile> openSettings();
+
+/** [any thread] The same for a settings file at another place. A file larger
+    than maxSettingsBytes, or text the framework's XML parser could loop on,
+    reads as empty and is never written over: a real one holds about 100
+    bytes of UTF-8 XML, and the parser recurses once per nesting level (a
+    large hostile file could exhaust the stack). */
+std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file);
+
+constexpr juce::int64 maxSettingsBytes = 4096;
+
+/** [any thread] The language a loaded settings file selects: 1 (English)
+    when "lang" is 1, systemDefault when the file holds no "lang", else 0
+    (Spanish). */
+int languageFromSettings (const juce::PropertiesFile& settings, int systemDefault);

@@ -182,6 +182,8 @@ TEST_F (LanguageSetting, UnreadableFileFallsBackToTheSystemLanguageAndIsLeftAlon
         "<OTHER><VALUE name=\"lang\" val=\"1\"/></OTHER>",     // another root element
         "lang=1",                                              // not XML
         juce::String(),                                        // empty file
+        // Nested deeper than the XML parser's recursion fits on a stack.
+        "<PROPERTIES>" + juce::String::repeatedString ("<a>", 300000),
     };
 
     for (const auto& content : broken)
@@ -192,7 +194,7 @@ TEST_F (LanguageSetting, UnreadableFileFallsBackToTheSystemLanguageAndIsLeftAlon
             writeSettings (content);
             languageCache.store (-1);
 
-            EXPECT_EQ (isEnglish(), englishSystem) << content;
+            EXPECT_EQ (isEnglish(), englishSystem) << content.substring (0, 60);
             EXPECT_EQ (settingsFile().loadFileAsString(), content);
         }
     }

@@ -1,0 +1,39 @@
+// Any bytes as the settings file: loading never crashes, leaks or hangs, and
+// the language is English or Spanish, falling back to the system's default
+// when the file holds no language. Inputs run up to twice the size limit, so
+// that files too large to be read are tried as well.
+#include "editor/LanguageSetting.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    // The framework reads the settings through a file; one per process, so
+    // that parallel fuzzing jobs do not share it.
+    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getChildFile ("orvintal-settings-fuzz-" + juce::String (getpid()) + ".settings");
+
+    if (! file.replaceWithData (data, size))
+        std::abort();
+
+    const auto settings = openSettings (file);
+    const bool holdsLanguage = settings->containsKey ("lang");
+
+    for (const int systemDefault : { 0, 1 })
+    {
+        const int language = languageFromSettings (*settings, systemDefault);
+
+        if ((language != 0 && language != 1) || (! holdsLanguage && language != systemDefault))
+        {
+            std::fprintf (stderr, "settings fuzz: language %d with system default %d\n", language, systemDefault);
+            std::abort();
+        }
+    }
+
+    return 0;
+}

@@ -1,0 +1,385 @@
+// Hours of varied audio through the processor, faster than real time, with a
+// display poll at 30 Hz on another thread, as the editor's timer reads:
+//
+//   orvintal_soak AUDIO_SECONDS RATE_CHANGE_SECONDS MIN_SPEED
+//
+// Fails (exit 1) when a reading sticks (a tone not found by the end of its
+// segment, a pitch still shown after silence, or the poll seeing no new
+// reading while a second of audio went through), when memory grows, when more than one block in a
+// thousand costs over ten times the median of its kind (denormals or
+// allocation would slow whole stretches), or when the audio thread runs
+// slower than MIN_SPEED times real time. Prints the figures.
+#include "editor/NoteLogic.h"
+#include "processor/OrvintalAudioProcessor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/resource.h>
+#include <limits>
+#include <map>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+const double sampleRates[] = { 48000.0, 44100.0, 96000.0, 22050.0, 192000.0, 88200.0, 32000.0 };
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/** Context switches of the calling thread so far: a block during which the
+    thread was switched out (on a busy machine) measures the scheduler and
+    cold caches, not the code, and is left out of the block costs. */
+long contextSwitches()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+long residentKilobytes()
+{
+    long pages = 0, resident = 0;
+
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+
+    return resident * 4;
+}
+
+enum class Segment
+{
+    tone,
+    noise,
+    silence,
+    toneWithBadBursts,   // NaN, +Inf, -Inf and huge values now and then
+    denormals
+};
+
+const char* nameOf (Segment s)
+{
+    switch (s)
+    {
+        case Segment::tone:              return "tone";
+        case Segment::noise:             return "noise";
+        case Segment::silence:           return "silence";
+        case Segment::toneWithBadBursts: return "tone with NaN/Inf bursts";
+        case Segment::denormals:         return "denormals";
+    }
+    return "?";
+}
+
+/** Block costs in log-spaced bins from 100 ns to 100 ms, allocated up front
+    so that measuring does not itself grow the process. */
+struct CostHistogram
+{
+    static constexpr int bins = 1200;
+    static constexpr double lowest = 1.0e-7, highest = 1.0e-1;
+    std::vector<long> counts = std::vector<long> (bins, 0);
+    long total = 0;
+    double longest = 0.0;
+
+    void add (double seconds)
+    {
+        const auto bin = (int) std::floor (std::log (seconds / lowest) / std::log (highest / lowest) * bins);
+        ++counts[(size_t) juce::jlimit (0, bins - 1, bin)];
+        ++total;
+        longest = std::max (longest, seconds);
+    }
+
+    double median() const
+    {
+        long seen = 0;
+
+        for (int b = 0; b < bins; ++b)
+            if ((seen += counts[(size_t) b]) * 2 >= total)
+                return lowest * std::pow (highest / lowest, (b + 0.5) / bins);
+
+        return highest;
+    }
+
+    /** How many blocks cost more than `factor` times the median. */
+    long above (double factor) const
+    {
+        const double limit = factor * median();
+        long n = 0;
+
+        for (int b = 0; b < bins; ++b)
+            if (lowest * std::pow (highest / lowest, (double) b / bins) > limit)
+                n += counts[(size_t) b];
+
+        return n;
+    }
+};
+
+struct Failures
+{
+    std::atomic<int> count { 0 };
+
+    template <typename... Args>
+    void report (const char* format, Args... args)
+    {
+        if (count.fetch_add (1) < 20)
+        {
+            std::fprintf (stderr, "soak: ");
+            std::fprintf (stderr, format, args...);
+            std::fprintf (stderr, "\n");
+        }
+    }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double audioSeconds = argc > 1 ? std::atof (argv[1]) : 3600.0;
+    const double rateChangeSeconds = argc > 2 ? std::atof (argv[2]) : 180.0;
+    const double minSpeed = argc > 3 ? std::atof (argv[3]) : 10.0;
+
+    Failures failures;
+    OrvintalAudioProcessor processor;
+
+    // Every rate once before measuring memory: the analyser's rings are
+    // sized by the rate, and the largest stays allocated.
+    for (const auto rate : sampleRates)
+        processor.prepareToPlay (rate, blockSize);
+
+    std::atomic<bool> audioDone { false };
+    std::atomic<long> polls { 0 };
+    std::atomic<double> audioPosition { 0.0 };   // seconds of audio processed so far
+    double longestPollGap = 0.0;   // seconds of audio processed without a new reading
+
+    std::thread poll ([&]
+    {
+        using clock = std::chrono::steady_clock;
+        auto lastCount = processor.analyser.history.writeCount.load();
+        auto lastChange = audioPosition.load();
+        auto next = clock::now();
+
+        while (! audioDone.load())
+        {
+            next += std::chrono::microseconds (33333);
+            std::this_thread::sleep_until (next);
+
+            const auto shown = findDisplayFrequency (processor.analyser);
+            const auto state = stabilityOf (processor.analyser.reading.frequency.load(),
+                                            processor.analyser.reading.confidence.load());
+            const auto a4 = processor.a4->get();
+
+            if (! (shown == 0.0f || (shown >= 29.0f && shown <= 2050.0f)))
+                failures.report ("poll shows %g Hz", (double) shown);
+
+            if (shown > 0.0f)
+                (void) noteFromFrequency (shown, a4);
+
+            for (uint32_t i = 0; i < ReadingHistory::historySize; ++i)
+            {
+                const auto entry = processor.analyser.history.entryBack (i);
+
+                if (! (std::isfinite (entry.frequency) && std::isfinite (entry.confidence)))
+                    failures.report ("history entry %u is not finite", i);
+            }
+
+            (void) state;
+            // Measured in audio, not in wall time: on a busy machine the
+            // audio thread itself may stall, which is not a stuck reading.
+            const auto count = processor.analyser.history.writeCount.load();
+            const auto now = audioPosition.load();
+
+            if (count != lastCount)
+            {
+                lastCount = count;
+                lastChange = now;
+            }
+
+            longestPollGap = std::max (longestPollGap, now - lastChange);
+            polls.fetch_add (1);
+        }
+    });
+
+    std::mt19937 random (20261213);
+    std::uniform_real_distribution<double> uniform (0.0, 1.0);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    // Thread CPU seconds per block, by rate and by the number of frames the
+    // block analysed: a block that ends an analysis hop costs far more than
+    // one that only filters, and both are normal.
+    std::map<std::pair<double, int>, CostHistogram> blockCosts;
+    for (const auto r : sampleRates)
+        for (int frames = 0; frames <= 8; ++frames)
+            blockCosts[{ r, frames }];
+
+    long startKilobytes = 0;   // measured after the first minute of audio
+    long peakKilobytes = 0;
+    double audioDoneSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    long interruptedBlocks = 0;
+    double nextRateChange = rateChangeSeconds;
+    int rateIndex = 0;
+    int segments = 0;
+    double rate = sampleRates[0];
+    processor.prepareToPlay (rate, blockSize);
+    const auto wallStart = std::chrono::steady_clock::now();
+
+    while (audioDoneSeconds < audioSeconds)
+    {
+        if (audioDoneSeconds >= nextRateChange)
+        {
+            rateIndex = (rateIndex + 1) % (int) std::size (sampleRates);
+            rate = sampleRates[rateIndex];
+            processor.prepareToPlay (rate, blockSize);
+            nextRateChange += rateChangeSeconds;
+        }
+
+        const auto kind = (Segment) (segments++ % 5);
+        const double seconds = 2.0 + 6.0 * uniform (random);
+        const double frequency = 40.0 * std::pow (45.0, uniform (random));   // 40..1800 Hz
+        const double amplitude = 0.05 + 0.85 * uniform (random);
+        const auto samples = (long) (seconds * rate);
+        double phase = 0.0;
+
+        for (long done = 0; done < samples; done += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const long n = done + i;
+                float x = 0.0f;
+
+                switch (kind)
+                {
+                    case Segment::tone:
+                    case Segment::toneWithBadBursts:
+                        x = (float) (amplitude * std::sin (phase));
+                        phase += juce::MathConstants<double>::twoPi * frequency / rate;
+                        if (phase > juce::MathConstants<double>::twoPi)
+                            phase -= juce::MathConstants<double>::twoPi;
+                        break;
+                    case Segment::noise:
+                        x = (float) (amplitude * (2.0 * uniform (random) - 1.0));
+                        break;
+                    case Segment::silence:
+                        break;
+                    case Segment::denormals:
+                        x = std::numeric_limits<float>::denorm_min() * (float) (1 + (n % 1000));
+                        break;
+                }
+
+                // A burst of 16 bad samples every half second, not in the
+                // last second, so the tone is still found by the end.
+                if (kind == Segment::toneWithBadBursts && n < samples - (long) rate
+                    && n % (long) (rate / 2) < 16)
+                {
+                    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                          -std::numeric_limits<float>::infinity(), 3.0e38f };
+                    x = bad[(n / 4) % 4];
+                }
+
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+
+            const auto framesBefore = processor.analyser.history.writeCount.load();
+            const auto switchesBefore = contextSwitches();
+            const auto before = threadSeconds();
+            processor.processBlock (buffer, midi);
+            const auto spent = threadSeconds() - before;
+            const auto frames = (int) (processor.analyser.history.writeCount.load() - framesBefore);
+            cpuSeconds += spent;
+
+            audioPosition.store (audioPosition.load (std::memory_order_relaxed) + blockSize / rate, std::memory_order_relaxed);
+
+            if (contextSwitches() == switchesBefore)
+                blockCosts[{ rate, std::min (frames, 8) }].add (spent);
+            else
+                ++interruptedBlocks;
+        }
+
+        audioDoneSeconds += (double) samples / rate;
+
+        // What the display shows at the end of the segment.
+        const auto shown = processor.analyser.reading.frequency.load();
+        const auto state = stabilityOf (shown, processor.analyser.reading.confidence.load());
+
+        if (kind == Segment::tone || kind == Segment::toneWithBadBursts)
+        {
+            if (state == StabilityState::NoPitch || std::abs (shown / frequency - 1.0) > 0.005)
+                failures.report ("%s of %.2f Hz at %.0f Hz ends showing %.2f Hz (state %d)",
+                                 nameOf (kind), frequency, rate, (double) shown, (int) state);
+        }
+        else if (kind == Segment::silence || kind == Segment::denormals)
+        {
+            if (state != StabilityState::NoPitch)
+                failures.report ("%s at %.0f Hz ends showing %.2f Hz (state %d)", nameOf (kind), rate, (double) shown, (int) state);
+        }
+
+        if (startKilobytes == 0 && audioDoneSeconds >= 60.0)
+            startKilobytes = peakKilobytes = residentKilobytes();
+        else if (startKilobytes > 0)
+            peakKilobytes = std::max (peakKilobytes, residentKilobytes());
+    }
+
+    audioDone = true;
+    poll.join();
+    const double wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+
+    double worstRatio = 0.0;
+    double worstRate = 0.0;
+    int worstFrames = 0;
+    long spikes = 0, measuredBlocks = 0;
+
+    for (const auto& [key, costs] : blockCosts)
+    {
+        if (costs.total < 100)
+            continue;
+
+        spikes += costs.above (10.0);
+        measuredBlocks += costs.total;
+
+        if (const auto ratio = costs.longest / costs.median(); ratio > worstRatio)
+        {
+            worstRatio = ratio;
+            worstRate = key.first;
+            worstFrames = key.second;
+        }
+    }
+
+    const double speed = audioSeconds / cpuSeconds;
+    const long growth = peakKilobytes - startKilobytes;
+
+    std::printf ("soak: %.0f s of audio in %d segments, %.1f s wall, %.1f s audio-thread CPU: %.0fx real time\n",
+                 audioDoneSeconds, segments, wallSeconds, cpuSeconds, speed);
+    std::printf ("soak: %ld polls at 30 Hz, longest without a new reading %.3f s of audio\n", polls.load(), longestPollGap);
+    std::printf ("soak: RSS %ld kB at start, peak %ld kB (growth %ld kB)\n", startKilobytes, peakKilobytes, growth);
+    std::printf ("soak: longest block %.1fx the median of its kind (%.0f Hz, %d frames analysed); "
+                 "%ld of %ld blocks above 10x; %ld blocks switched out by the scheduler not counted\n",
+                 worstRatio, worstRate, worstFrames, spikes, measuredBlocks, interruptedBlocks);
+
+    if (speed < minSpeed)
+        failures.report ("%.1fx real time, below %.1fx", speed, minSpeed);
+    if (longestPollGap > 1.0)
+        failures.report ("the display saw no new reading for %.2f s of audio", longestPollGap);
+    if (growth > 1024)
+        failures.report ("resident memory grew by %ld kB", growth);
+    // A lone block now and then is a timer interrupt charged to the thread on
+    // a busy machine; denormals or allocation would slow many.
+    if (spikes * 1000 > measuredBlocks)
+        failures.report ("%ld blocks took more than 10x the median of their kind", spikes);
+
+    std::printf ("soak: %s (%d failures)\n", failures.count.load() == 0 ? "passed" : "FAILED", failures.count.load());
+    return failures.count.load() == 0 ? 0 : 1;
+}
