@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     };
 
     // A file that fails gives its reason; one that opens may still fail later.
-    const auto error = analyseAudioFile (file, "fuzz", 440, callbacks);
+    const auto error = analyseAudioFile (file.getFullPathName(), "fuzz", AnalysisSettings {}, callbacks);
 
     if (error.isEmpty() && ! opened)
         std::abort();
