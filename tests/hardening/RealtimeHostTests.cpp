@@ -372,10 +372,11 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
     long position = 0;
 
     // Prepared again at each rate, as a host does when the project's rate
-    // changes; mono and stereo.
+    // changes. Stereo only: as a VST3 the plug-in refuses mono, so that no
+    // host's mismatched buffers can make the wrapper silence a track.
     const struct { double rate; Vst::SpeakerArrangement arrangement; int channels; } runs[] = {
         { 48000.0, Vst::SpeakerArr::kStereo, 2 },
-        { 44100.0, Vst::SpeakerArr::kMono, 1 },
+        { 44100.0, Vst::SpeakerArr::kStereo, 2 },
         { 96000.0, Vst::SpeakerArr::kStereo, 2 },
     };
 
