@@ -24,7 +24,7 @@
 namespace
 {
 constexpr const char* programName = "orvintal-analyse";
-constexpr int interruptedStatus = 130;   // 128 + SIGINT, as shells report it
+constexpr int interruptedStatus = 130; // 128 + SIGINT, as shells report it
 
 // Below this much audio a file is analysed too quickly for progress to help.
 constexpr double progressMinimumSeconds = 30.0;
@@ -143,7 +143,7 @@ void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool
     const bool plotting = options.plotFile.isNotEmpty();
 
     std::unique_ptr<NoteTracker> tracker;
-    std::vector<AnalysedReading> readings;   // kept only for the plot
+    std::vector<AnalysedReading> readings; // kept only for the plot
     AudioFileDescription description;
     juce::StringArray warnings;
 
@@ -281,7 +281,9 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onInterrupt;
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
@@ -305,25 +307,26 @@ int main (int argc, char* argv[])
     std::vector<std::thread> workers;
 
     for (int w = 0; w < workerCount; ++w)
-        workers.emplace_back ([&]
-        {
-            for (int index; (index = nextJob++) < fileCount && ! interrupted.load();)
+        workers.emplace_back (
+            [&]
             {
-                auto& job = *jobs[(size_t) index];
-                analyseOne (job, options, english, several);
-
+                for (int index; (index = nextJob++) < fileCount && ! interrupted.load();)
                 {
-                    const std::lock_guard<std::mutex> lock (job.mutex);
-                    job.done = true;
+                    auto& job = *jobs[(size_t) index];
+                    analyseOne (job, options, english, several);
+
+                    {
+                        const std::lock_guard<std::mutex> lock (job.mutex);
+                        job.done = true;
+                    }
+
+                    const std::lock_guard<std::mutex> lock (doneMutex);
+                    doneSignal.notify_all();
                 }
 
                 const std::lock_guard<std::mutex> lock (doneMutex);
                 doneSignal.notify_all();
-            }
-
-            const std::lock_guard<std::mutex> lock (doneMutex);
-            doneSignal.notify_all();
-        });
+            });
 
     // Printing, in argument order: each file's lines as they come.
     ProgressLine progress (isatty (STDERR_FILENO) != 0);

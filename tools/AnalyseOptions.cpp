@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr int minimumA4 = 415, maximumA4 = 466;   // Hz, the plug-in's A4 range
-constexpr double maximumToleranceCents = 50.0;   // half a semitone: every note would be in tune
+constexpr int minimumA4 = 415, maximumA4 = 466; // Hz, the plug-in's A4 range
+constexpr double maximumToleranceCents = 50.0;  // half a semitone: every note would be in tune
 
 juce::String utf8 (const char* text)
 {
@@ -24,8 +24,8 @@ bool parseA4 (const juce::String& text, int& a4)
 
 bool isDecimal (const juce::String& text)
 {
-    return text.isNotEmpty() && text.containsOnly ("0123456789.") && text.indexOfChar ('.') == text.lastIndexOfChar ('.')
-        && text != ".";
+    return text.isNotEmpty() && text.containsOnly ("0123456789.")
+        && text.indexOfChar ('.') == text.lastIndexOfChar ('.') && text != ".";
 }
 
 Bilingual say (const juce::String& english, const juce::String& spanish)
@@ -34,10 +34,7 @@ Bilingual say (const juce::String& english, const juce::String& spanish)
 }
 } // namespace
 
-AnalyseOptions::AnalyseOptions()
-    : toleranceCents (inTuneLimitCents)
-{
-}
+AnalyseOptions::AnalyseOptions() : toleranceCents (inTuneLimitCents) {}
 
 bool parseTime (const juce::String& text, double& seconds)
 {
@@ -54,7 +51,8 @@ bool parseTime (const juce::String& text, double& seconds)
 
     const auto minutes = text.substring (0, colon), rest = text.substring (colon + 1);
 
-    if (minutes.isEmpty() || ! minutes.containsOnly ("0123456789") || ! isDecimal (rest) || rest.getDoubleValue() >= 60.0)
+    if (minutes.isEmpty() || ! minutes.containsOnly ("0123456789") || ! isDecimal (rest)
+        || rest.getDoubleValue() >= 60.0)
         return false;
 
     seconds = minutes.getIntValue() * 60.0 + rest.getDoubleValue();
@@ -74,8 +72,9 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
         for (int j = 0; j < arguments.size(); ++j)
         {
             const auto value = arguments[j] == "--lang" ? arguments[j + 1]
-                             : arguments[j].startsWith ("--lang=") ? arguments[j].fromFirstOccurrenceOf ("=", false, false)
-                                                                   : juce::String();
+                             : arguments[j].startsWith ("--lang=")
+                                 ? arguments[j].fromFirstOccurrenceOf ("=", false, false)
+                                 : juce::String();
 
             if (value == "en" || value == "es")
                 parsed.options.english = (value == "en");
@@ -107,7 +106,7 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
         juce::String value;
         const bool inlineValue = argument.containsChar ('=');
 
-        auto takeValue = [&] () -> bool
+        auto takeValue = [&]() -> bool
         {
             if (inlineValue)
             {
@@ -123,9 +122,7 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
         };
 
         auto needsValue = [&] (const char* what, const char* whatSpanish)
-        {
-            return say (name + " needs a value: " + what, name + " necesita un valor: " + utf8 (whatSpanish));
-        };
+        { return say (name + " needs a value: " + what, name + " necesita un valor: " + utf8 (whatSpanish)); };
 
         if ((name == "--help" || name == "-h") && ! inlineValue)
         {
@@ -140,18 +137,21 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
             const auto kind = name == "--csv" ? OutputKind::csv : OutputKind::json;
 
             if (options.output != OutputKind::report && options.output != kind)
-                return fail (say ("--csv and --json cannot be used together", utf8 (u8"--csv y --json no pueden usarse juntos")));
+                return fail (say ("--csv and --json cannot be used together",
+                                  utf8 (u8"--csv y --json no pueden usarse juntos")));
 
             options.output = kind;
         }
         else if (name == "--a4")
         {
             if (! takeValue())
-                return fail (needsValue ("a whole number of Hz from 415 to 466", u8"un n\u00famero entero de Hz de 415 a 466"));
+                return fail (
+                    needsValue ("a whole number of Hz from 415 to 466", u8"un n\u00famero entero de Hz de 415 a 466"));
 
             if (! parseA4 (value, options.a4))
-                return fail (say ("--a4 must be a whole number of Hz from 415 to 466, not '" + value + "'",
-                                  utf8 (u8"--a4 debe ser un n\u00famero entero de Hz de 415 a 466, no '") + value + "\'"));
+                return fail (
+                    say ("--a4 must be a whole number of Hz from 415 to 466, not '" + value + "'",
+                         utf8 (u8"--a4 debe ser un n\u00famero entero de Hz de 415 a 466, no '") + value + "\'"));
         }
         else if (name == "--tolerance")
         {
@@ -159,8 +159,9 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
                 return fail (needsValue ("cents from 0 to 50", u8"cents de 0 a 50"));
 
             if (! isDecimal (value) || value.getDoubleValue() > maximumToleranceCents)
-                return fail (say ("--tolerance must be a number of cents from 0 to 50, not '" + value + "'",
-                                  utf8 (u8"--tolerance debe ser un n\u00famero de cents de 0 a 50, no '") + value + "\'"));
+                return fail (
+                    say ("--tolerance must be a number of cents from 0 to 50, not '" + value + "'",
+                         utf8 (u8"--tolerance debe ser un n\u00famero de cents de 0 a 50, no '") + value + "\'"));
 
             options.toleranceCents = value.getDoubleValue();
         }
@@ -173,7 +174,8 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
 
             if (! parseTime (value, seconds))
                 return fail (say (name + " must be a time in seconds (75.5) or m:ss (1:15.5), not '" + value + "'",
-                                  name + utf8 (u8" debe ser un tiempo en segundos (75.5) o m:ss (1:15.5), no '") + value + "\'"));
+                                  name + utf8 (u8" debe ser un tiempo en segundos (75.5) o m:ss (1:15.5), no '") + value
+                                      + "\'"));
 
             (name == "--start" ? options.startSeconds : options.endSeconds) = seconds;
         }
@@ -219,7 +221,8 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
         }
         else
         {
-            return fail (say ("unknown option '" + argument + "'", utf8 (u8"opci\u00f3n desconocida '") + argument + "'"));
+            return fail (
+                say ("unknown option '" + argument + "'", utf8 (u8"opci\u00f3n desconocida '") + argument + "'"));
         }
     }
 
@@ -230,7 +233,8 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
         return fail (say ("no audio file given", utf8 (u8"no se ha indicado ning\u00fan archivo de audio")));
 
     if (options.plotFile.isNotEmpty() && options.files.size() > 1)
-        return fail (say ("--plot draws one file; give only one", utf8 (u8"--plot dibuja un solo archivo; indique solo uno")));
+        return fail (
+            say ("--plot draws one file; give only one", utf8 (u8"--plot dibuja un solo archivo; indique solo uno")));
 
     return parsed;
 }
@@ -252,90 +256,89 @@ juce::String fillRuleNumbers (const juce::String& text)
         .replace ("TOLERANCE", juce::String (inTuneLimitCents, 1));
 }
 
-const char* const englishHelp =
-    "Usage: orvintal-analyse [options] FILE...\n"
-    "\n"
-    "Runs audio files through the ORVINTAL tuner's own analysis and prints a\n"
-    "tuning report: one line per held note, then a summary.\n"
-    "\n"
-    "Files: WAV (also RF64, W64 and WAV files whose header a stopped recorder\n"
-    "left unfinished), AIFF, CAF, FLAC, Ogg Vorbis, Opus and MP3, 8 to 64 bits,\n"
-    "integer or float, 8000 to 768000 Hz. A stereo file is analysed as the mean\n"
-    "of its two channels, as in the plug-in; channels after the second are\n"
-    "ignored unless --channel picks one. '-' reads one file from standard input.\n"
-    "Several files are analysed at once on all processor cores and printed in\n"
-    "the order given.\n"
-    "\n"
-    "Options:\n"
-    "  --csv            one row per reading instead of the report, with the\n"
-    "                   header time_s,frequency_hz,confidence,state,note,cents;\n"
-    "                   time_s: the sample that completed the reading's frame;\n"
-    "                   frequency_hz 0 means no pitch; frequency and confidence\n"
-    "                   carry 9 significant digits (the analyser's value exactly);\n"
-    "                   state is NoPitch, Unstable or Stable; note and cents are\n"
-    "                   empty without pitch. With several files each table\n"
-    "                   follows a line '# FILE'.\n"
-    "  --json           the held notes and the summary as JSON: an array with one\n"
-    "                   object per file (start_s, end_s, note, name, frequency_hz,\n"
-    "                   cents, lowest_cents, highest_cents, drift_cents,\n"
-    "                   stable_share, readings, in_tune for each note)\n"
-    "  --a4 HZ          reference pitch, a whole number from 415 to 466 (default 440)\n"
-    "  --tolerance CT   in-tune band in cents, 0 to 50 (default TOLERANCE, the\n"
-    "                   plug-in's band)\n"
-    "  --start TIME     analyse from this time on (seconds, or m:ss)\n"
-    "  --end TIME       analyse up to this time\n"
-    "  --channel N      analyse channel N alone (1 is the first)\n"
-    "  --jobs N         analyse at most N files at once (default: one per core)\n"
-    "  --plot FILE.png  also draw the pitch against time, in the plug-in's\n"
-    "                   colours (one audio file only)\n"
-    "  --lang es|en     language of the report, help and messages (default: the\n"
-    "                   plug-in's setting); English writes a decimal point,\n"
-    "                   Spanish a decimal comma\n"
-    "  --help           this text\n"
-    "  --version        the version number\n"
-    "\n"
-    "The report: each line gives the note's times (seconds, from one minute on\n"
-    "m:ss.s), its name, the centre of its pitch in cents against A4, its\n"
-    "frequency, its lowest and highest cents, its drift and the share of its\n"
-    "readings that were stable; the summary counts the notes within the in-tune\n"
-    "band (judged on the value shown) and gives their mean absolute deviation.\n"
-    "\n"
-    "How readings become held notes:\n"
-    "  1. Phrases. Readings of confidence 0.2 or more carry a pitch. A phrase\n"
-    "     ends where PAUSE ms pass without one, and at every attack: the level\n"
-    "     of the sound (measured by the tool on the analysed mix) rising RISE dB\n"
-    "     or more above the quietest of the last LOOKBACK readings, as a pluck,\n"
-    "     bow change or tongued note does even while the old note still sounds.\n"
-    "     A re-plucked note therefore starts a new line. A reading describes the\n"
-    "     analysis frame that ends at it, so the new phrase begins ATTACKDELAY\n"
-    "     readings after the attack.\n"
-    "  2. Centre. Within a phrase, the centre of the pitch at each reading is its\n"
-    "     mean over time WINDOW ms either side (readings more than 1.5 semitones\n"
-    "     from the median count as at that distance). The note changes when the\n"
-    "     centre moves more than SWITCH semitones from the note it names, so a\n"
-    "     vibrato of up to a semitone each way (4 to 8 Hz) stays one note and a\n"
-    "     steady pitch near the border of two notes stays on one.\n"
-    "  3. Length. A stretch of a note shorter than MINIMUM ms joins the\n"
-    "     neighbouring note closest in pitch; a phrase shorter than that is\n"
-    "     dropped as a blip.\n"
-    "  A note's cents are the centre of its pitch: with vibrato the mean over\n"
-    "  whole cycles (from the first to the last time the pitch rises through its\n"
-    "  median), else the median. Lowest and highest are the 5th and 95th\n"
-    "  percentiles of its readings; the drift is the change over the note of a\n"
-    "  straight line fitted to its pitch (with vibrato: through the centres of\n"
-    "  its first and last cycles).\n"
-    "\n"
-    "What the tool cannot do:\n"
-    "  - one note at a time: chords and double stops give a wrong note, which\n"
-    "    may even read as stable;\n"
-    "  - low acoustic-guitar strings whose fundamental is weak may read an\n"
-    "    octave up;\n"
-    "  - pitches from 29 to 2050 Hz only;\n"
-    "  - a legato run of notes shorter than about a quarter of a second each,\n"
-    "    without attacks, may be read as fewer notes.\n"
-    "\n"
-    "Exit status: 0 when every file was analysed, 1 when any file failed (the\n"
-    "others are still analysed), 2 for a usage error, 130 when interrupted.\n";
+const char* const englishHelp = "Usage: orvintal-analyse [options] FILE...\n"
+                                "\n"
+                                "Runs audio files through the ORVINTAL tuner's own analysis and prints a\n"
+                                "tuning report: one line per held note, then a summary.\n"
+                                "\n"
+                                "Files: WAV (also RF64, W64 and WAV files whose header a stopped recorder\n"
+                                "left unfinished), AIFF, CAF, FLAC, Ogg Vorbis, Opus and MP3, 8 to 64 bits,\n"
+                                "integer or float, 8000 to 768000 Hz. A stereo file is analysed as the mean\n"
+                                "of its two channels, as in the plug-in; channels after the second are\n"
+                                "ignored unless --channel picks one. '-' reads one file from standard input.\n"
+                                "Several files are analysed at once on all processor cores and printed in\n"
+                                "the order given.\n"
+                                "\n"
+                                "Options:\n"
+                                "  --csv            one row per reading instead of the report, with the\n"
+                                "                   header time_s,frequency_hz,confidence,state,note,cents;\n"
+                                "                   time_s: the sample that completed the reading's frame;\n"
+                                "                   frequency_hz 0 means no pitch; frequency and confidence\n"
+                                "                   carry 9 significant digits (the analyser's value exactly);\n"
+                                "                   state is NoPitch, Unstable or Stable; note and cents are\n"
+                                "                   empty without pitch. With several files each table\n"
+                                "                   follows a line '# FILE'.\n"
+                                "  --json           the held notes and the summary as JSON: an array with one\n"
+                                "                   object per file (start_s, end_s, note, name, frequency_hz,\n"
+                                "                   cents, lowest_cents, highest_cents, drift_cents,\n"
+                                "                   stable_share, readings, in_tune for each note)\n"
+                                "  --a4 HZ          reference pitch, a whole number from 415 to 466 (default 440)\n"
+                                "  --tolerance CT   in-tune band in cents, 0 to 50 (default TOLERANCE, the\n"
+                                "                   plug-in's band)\n"
+                                "  --start TIME     analyse from this time on (seconds, or m:ss)\n"
+                                "  --end TIME       analyse up to this time\n"
+                                "  --channel N      analyse channel N alone (1 is the first)\n"
+                                "  --jobs N         analyse at most N files at once (default: one per core)\n"
+                                "  --plot FILE.png  also draw the pitch against time, in the plug-in's\n"
+                                "                   colours (one audio file only)\n"
+                                "  --lang es|en     language of the report, help and messages (default: the\n"
+                                "                   plug-in's setting); English writes a decimal point,\n"
+                                "                   Spanish a decimal comma\n"
+                                "  --help           this text\n"
+                                "  --version        the version number\n"
+                                "\n"
+                                "The report: each line gives the note's times (seconds, from one minute on\n"
+                                "m:ss.s), its name, the centre of its pitch in cents against A4, its\n"
+                                "frequency, its lowest and highest cents, its drift and the share of its\n"
+                                "readings that were stable; the summary counts the notes within the in-tune\n"
+                                "band (judged on the value shown) and gives their mean absolute deviation.\n"
+                                "\n"
+                                "How readings become held notes:\n"
+                                "  1. Phrases. Readings of confidence 0.2 or more carry a pitch. A phrase\n"
+                                "     ends where PAUSE ms pass without one, and at every attack: the level\n"
+                                "     of the sound (measured by the tool on the analysed mix) rising RISE dB\n"
+                                "     or more above the quietest of the last LOOKBACK readings, as a pluck,\n"
+                                "     bow change or tongued note does even while the old note still sounds.\n"
+                                "     A re-plucked note therefore starts a new line. A reading describes the\n"
+                                "     analysis frame that ends at it, so the new phrase begins ATTACKDELAY\n"
+                                "     readings after the attack.\n"
+                                "  2. Centre. Within a phrase, the centre of the pitch at each reading is its\n"
+                                "     mean over time WINDOW ms either side (readings more than 1.5 semitones\n"
+                                "     from the median count as at that distance). The note changes when the\n"
+                                "     centre moves more than SWITCH semitones from the note it names, so a\n"
+                                "     vibrato of up to a semitone each way (4 to 8 Hz) stays one note and a\n"
+                                "     steady pitch near the border of two notes stays on one.\n"
+                                "  3. Length. A stretch of a note shorter than MINIMUM ms joins the\n"
+                                "     neighbouring note closest in pitch; a phrase shorter than that is\n"
+                                "     dropped as a blip.\n"
+                                "  A note's cents are the centre of its pitch: with vibrato the mean over\n"
+                                "  whole cycles (from the first to the last time the pitch rises through its\n"
+                                "  median), else the median. Lowest and highest are the 5th and 95th\n"
+                                "  percentiles of its readings; the drift is the change over the note of a\n"
+                                "  straight line fitted to its pitch (with vibrato: through the centres of\n"
+                                "  its first and last cycles).\n"
+                                "\n"
+                                "What the tool cannot do:\n"
+                                "  - one note at a time: chords and double stops give a wrong note, which\n"
+                                "    may even read as stable;\n"
+                                "  - low acoustic-guitar strings whose fundamental is weak may read an\n"
+                                "    octave up;\n"
+                                "  - pitches from 29 to 2050 Hz only;\n"
+                                "  - a legato run of notes shorter than about a quarter of a second each,\n"
+                                "    without attacks, may be read as fewer notes.\n"
+                                "\n"
+                                "Exit status: 0 when every file was analysed, 1 when any file failed (the\n"
+                                "others are still analysed), 2 for a usage error, 130 when interrupted.\n";
 
 const char* const spanishHelp =
     u8"Uso: orvintal-analyse [opciones] ARCHIVO...\n"

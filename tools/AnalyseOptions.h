@@ -19,14 +19,14 @@ struct AnalyseOptions
     OutputKind output = OutputKind::report;
     bool help = false;
     bool version = false;
-    int a4 = 440;                       // Hz, the plug-in's parameter range 415..466
-    double toleranceCents;              // in-tune band, cents; inTuneLimitCents unless given
+    int a4 = 440;          // Hz, the plug-in's parameter range 415..466
+    double toleranceCents; // in-tune band, cents; inTuneLimitCents unless given
     double startSeconds = 0.0;
-    double endSeconds = -1.0;           // -1: to the end of each file
-    int channel = -1;                   // 0-based; -1: the processor's mix
-    juce::String plotFile;              // --plot: PNG of the pitch against time
-    int jobs = 0;                       // files analysed at once; 0: one per core
-    std::optional<bool> english;        // unset: the plug-in's own language setting
+    double endSeconds = -1.0;    // -1: to the end of each file
+    int channel = -1;            // 0-based; -1: the processor's mix
+    juce::String plotFile;       // --plot: PNG of the pitch against time
+    int jobs = 0;                // files analysed at once; 0: one per core
+    std::optional<bool> english; // unset: the plug-in's own language setting
     juce::StringArray files;
 
     AnalyseOptions();
@@ -45,7 +45,7 @@ struct Bilingual
 struct ParsedArguments
 {
     AnalyseOptions options;
-    Bilingual error;                    // empty when the arguments are usable
+    Bilingual error; // empty when the arguments are usable
 
     bool ok() const { return error.isEmpty(); }
 };

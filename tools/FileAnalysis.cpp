@@ -87,9 +87,18 @@ private:
     std::map<juce::int64, juce::uint32> patches;
 };
 
-sf_count_t sourceLength (void* user) { return static_cast<ByteSource*> (user)->getLength(); }
-sf_count_t sourceTell (void* user) { return static_cast<ByteSource*> (user)->position; }
-sf_count_t sourceWrite (const void*, sf_count_t, void*) { return 0; }
+sf_count_t sourceLength (void* user)
+{
+    return static_cast<ByteSource*> (user)->getLength();
+}
+sf_count_t sourceTell (void* user)
+{
+    return static_cast<ByteSource*> (user)->position;
+}
+sf_count_t sourceWrite (const void*, sf_count_t, void*)
+{
+    return 0;
+}
 
 sf_count_t sourceSeek (sf_count_t offset, int whence, void* user)
 {
@@ -127,7 +136,8 @@ juce::int64 unfinishedWavDataField (ByteSource& source, juce::int64& bytesAfter)
 {
     unsigned char header[12];
 
-    if (source.readAt (0, header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+    if (source.readAt (0, header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
+        || std::memcmp (header + 8, "WAVE", 4) != 0)
         return -1;
 
     for (juce::int64 offset = 12; offset + 8 <= source.getLength();)
@@ -159,20 +169,21 @@ juce::String formatNameOf (int format)
     {
         case SF_FORMAT_WAV:
         case SF_FORMAT_WAVEX: return "WAV";
-        case SF_FORMAT_RF64:  return "RF64";
-        case SF_FORMAT_W64:   return "W64";
-        case SF_FORMAT_AIFF:  return "AIFF";
-        case SF_FORMAT_CAF:   return "CAF";
-        case SF_FORMAT_FLAC:  return "FLAC";
-        case SF_FORMAT_MPEG:  return subtype == SF_FORMAT_MPEG_LAYER_III ? "MP3" : "MPEG audio";
-        case SF_FORMAT_OGG:   return subtype == SF_FORMAT_OPUS ? "Ogg Opus" : "Ogg Vorbis";
+        case SF_FORMAT_RF64: return "RF64";
+        case SF_FORMAT_W64: return "W64";
+        case SF_FORMAT_AIFF: return "AIFF";
+        case SF_FORMAT_CAF: return "CAF";
+        case SF_FORMAT_FLAC: return "FLAC";
+        case SF_FORMAT_MPEG: return subtype == SF_FORMAT_MPEG_LAYER_III ? "MP3" : "MPEG audio";
+        case SF_FORMAT_OGG: return subtype == SF_FORMAT_OPUS ? "Ogg Opus" : "Ogg Vorbis";
         default: break;
     }
 
     SF_FORMAT_INFO info {};
     info.format = format & SF_FORMAT_TYPEMASK;
     return sf_command (nullptr, SFC_GET_FORMAT_INFO, &info, sizeof (info)) == 0 && info.name != nullptr
-             ? juce::String (info.name) : juce::String ("audio");
+             ? juce::String (info.name)
+             : juce::String ("audio");
 }
 
 juce::String seconds2Of (double seconds, bool english)
@@ -211,9 +222,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
                                const AnalysisSettings& settings, const FileAnalysisCallbacks& callbacks)
 {
     auto tr = [&settings] (const char* englishText, const char* spanishUtf8)
-    {
-        return settings.english ? juce::String (englishText) : juce::String (juce::CharPointer_UTF8 (spanishUtf8));
-    };
+    { return settings.english ? juce::String (englishText) : juce::String (juce::CharPointer_UTF8 (spanishUtf8)); };
 
     auto warn = [&callbacks] (const juce::String& text)
     {
@@ -256,8 +265,10 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         const juce::String detail (sf_strerror (nullptr));
 
         if (code == SF_ERR_UNRECOGNISED_FORMAT)
-            return tr ("not an audio file in a format the tool reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3)",
-                       u8"no es un archivo de audio en un formato que la herramienta lea (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3)");
+            return tr (
+                "not an audio file in a format the tool reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3)",
+                u8"no es un archivo de audio en un formato que la herramienta lea (WAV, RF64, W64, AIFF, CAF, FLAC, "
+                u8"Ogg Vorbis, Opus, MP3)");
 
         return tr ("cannot be decoded: ", u8"no se puede decodificar: ") + detail.trimCharactersAtEnd (".");
     }
@@ -317,7 +328,8 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         sf_command (sound.get(), SFC_GET_LOG_INFO, log, sizeof (log));
 
         if (juce::String (log).contains ("should be"))
-            warn (tr ("its header promises more audio than the file holds (cut short, or never finalised); analysing the ",
+            warn (tr ("its header promises more audio than the file holds (cut short, or never finalised); analysing "
+                      "the ",
                       u8"su cabecera promete m\u00e1s audio del que contiene (cortado, o sin cerrar); se analizan los ")
                   + seconds2 ((double) frames / sampleRate) + tr (" it holds", " que contiene"));
     }
@@ -349,7 +361,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     // is known once the analyser is prepared for the rate; the processor
     // ignores the block size, so preparing again with the real one, as a host
     // would, changes nothing else.
-    constexpr int hopsPerRead = 32;   // blocks read from the file at a time
+    constexpr int hopsPerRead = 32; // blocks read from the file at a time
     processor.prepareToPlay (sampleRate, 1);
 
     const double secondsPerReading = processor.analyser.secondsPerReading.load();
@@ -360,13 +372,15 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     processor.prepareToPlay (sampleRate, hop);
 
     // The part of the file to analyse, in frames.
-    const auto firstFrame = juce::jlimit ((juce::int64) 0, frames, (juce::int64) std::llround (settings.startSeconds * sampleRate));
-    const auto endFrame = settings.endSeconds >= 0.0
-                            ? juce::jlimit (firstFrame, frames, (juce::int64) std::llround (settings.endSeconds * sampleRate))
-                            : frames;
+    const auto firstFrame = juce::jlimit ((juce::int64) 0, frames,
+                                          (juce::int64) std::llround (settings.startSeconds * sampleRate));
+    const auto endFrame = settings.endSeconds >= 0.0 ? juce::jlimit (
+                              firstFrame, frames, (juce::int64) std::llround (settings.endSeconds * sampleRate))
+                                                     : frames;
 
     if (endFrame <= firstFrame)
-        return tr ("--start lies at or after the end of its ", u8"--start cae al final o despu\u00e9s del final de sus ")
+        return tr ("--start lies at or after the end of its ",
+                   u8"--start cae al final o despu\u00e9s del final de sus ")
              + seconds2 ((double) frames / sampleRate);
 
     AudioFileDescription description;
@@ -378,7 +392,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     description.durationSeconds = (double) frames / sampleRate;
     description.startSeconds = (double) firstFrame / sampleRate;
     description.endSeconds = (double) endFrame / sampleRate;
-    description.coarsePeriod = hop / 128 >= coarsePeriodDecimation;   // a hop is 128 decimated samples
+    description.coarsePeriod = hop / 128 >= coarsePeriodDecimation; // a hop is 128 decimated samples
 
     if (firstFrame > 0 && sf_seek (sound.get(), firstFrame, SEEK_SET) != firstFrame)
     {
@@ -405,7 +419,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     juce::MidiBuffer midi;
     auto readingsSeen = processor.analyser.history.writeCount.load();
     juce::int64 position = firstFrame;
-    double mixEnergy = 0.0, channelEnergy = 0.0;   // for the cancelling-stereo notice
+    double mixEnergy = 0.0, channelEnergy = 0.0; // for the cancelling-stereo notice
 
     while (position < endFrame)
     {

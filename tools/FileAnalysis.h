@@ -30,12 +30,12 @@ struct FileAnalysisCallbacks
 
 struct AnalysisSettings
 {
-    int a4 = 440;                 // Hz
-    int channel = -1;             // 0-based channel to analyse alone; -1: the processor's own mix
-    double startSeconds = 0.0;    // part of the file to analyse
-    double endSeconds = -1.0;     // -1: to the end
-    const std::atomic<bool>* cancel = nullptr;   // stops the analysis between blocks when set
-    bool english = true;          // language of the errors and warnings
+    int a4 = 440;                              // Hz
+    int channel = -1;                          // 0-based channel to analyse alone; -1: the processor's own mix
+    double startSeconds = 0.0;                 // part of the file to analyse
+    double endSeconds = -1.0;                  // -1: to the end
+    const std::atomic<bool>* cancel = nullptr; // stops the analysis between blocks when set
+    bool english = true;                       // language of the errors and warnings
 };
 
 /** Sample rates the tool accepts, Hz. Below the lower limit the tuner's range

@@ -11,18 +11,18 @@ namespace
 {
 struct DemoNote
 {
-    int note;       // MIDI note number
-    double cents;   // deviation from equal temperament at A4 = 440 Hz
+    int note;     // MIDI note number
+    double cents; // deviation from equal temperament at A4 = 440 Hz
 };
 
 // A2 in tune, D3 nearly so, G3 and B3 audibly off, E4 in tune.
 constexpr DemoNote demoNotes[] = { { 45, 0.0 }, { 50, -2.0 }, { 55, 9.0 }, { 59, -17.0 }, { 64, 1.0 } };
 
-constexpr double sampleRate = 48000.0;   // Hz
+constexpr double sampleRate = 48000.0; // Hz
 constexpr double noteSeconds = 1.2;
 constexpr double gapSeconds = 0.3;
 constexpr int harmonics = 8;
-constexpr double decaySeconds = 0.9;     // amplitude time constant of the pluck
+constexpr double decaySeconds = 0.9; // amplitude time constant of the pluck
 constexpr double attackSeconds = 0.005;
 
 double frequencyOf (const DemoNote& n)
@@ -51,7 +51,7 @@ int main (int argc, char* argv[])
                                                : gapSamples + (int) std::size (demoNotes) * (noteSamples + gapSamples));
     audio.clear();
 
-    juce::Random noise (20240613);   // fixed seed: the same file on every build
+    juce::Random noise (20240613); // fixed seed: the same file on every build
     int start = gapSamples;
 
     if (playing)
@@ -76,11 +76,14 @@ int main (int argc, char* argv[])
                 const int pluck = std::min (2, (int) ((t - 2.0) / 0.7));
                 const double local = t - 2.0 - 0.7 * pluck;
                 f0 = frequencyOf ({ 50, -20.0 + 10.0 * pluck });
-                level = 0.4 * std::min (1.0, local / attackSeconds) * std::exp (-local / 0.35) * std::min (1.0, (4.1 - t) / 0.01);
+                level = 0.4 * std::min (1.0, local / attackSeconds) * std::exp (-local / 0.35)
+                      * std::min (1.0, (4.1 - t) / 0.01);
             }
 
             phase += juce::MathConstants<double>::twoPi * f0 / sampleRate;
-            audio.setSample (0, i, (float) (level * (std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase))));
+            audio.setSample (
+                0, i,
+                (float) (level * (std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase))));
         }
     }
 
@@ -124,6 +127,6 @@ int main (int argc, char* argv[])
     if (writer == nullptr)
         return 1;
 
-    stream.release();   // the writer owns the stream now
+    stream.release(); // the writer owns the stream now
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) ? 0 : 1;
 }

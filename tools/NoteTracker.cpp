@@ -93,14 +93,11 @@ double timeWeightedMeanOf (const std::vector<double>& times, const std::vector<d
 
 int nearestNote (double pitch)
 {
-    return (int) std::round (pitch);   // halves away from zero, as noteFromFrequency
+    return (int) std::round (pitch); // halves away from zero, as noteFromFrequency
 }
 } // namespace
 
-NoteTracker::NoteTracker (double secondsBetweenReadings)
-    : secondsPerReading (secondsBetweenReadings)
-{
-}
+NoteTracker::NoteTracker (double secondsBetweenReadings) : secondsPerReading (secondsBetweenReadings) {}
 
 bool NoteTracker::lasts (size_t readings, double seconds) const
 {
@@ -136,8 +133,7 @@ void NoteTracker::add (const AnalysedReading& reading)
     for (int back = 1; back <= attackLookBackReadings && (size_t) back <= points.size(); ++back)
         quietest = std::min (quietest, points[points.size() - (size_t) back].levelDb);
 
-    point.attack = point.levelDb >= attackFloorDb
-                && point.levelDb - quietest >= attackRiseDb
+    point.attack = point.levelDb >= attackFloorDb && point.levelDb - quietest >= attackRiseDb
                 && point.time - lastAttackTime >= attackSpacingSeconds - 1.0e-9;
 
     if (point.attack)
@@ -368,7 +364,7 @@ void NoteTracker::emitNote (const std::vector<size_t>& indices)
     // note has no cycles and keeps its plain median, which ignores short
     // excursions.
     const double median = medianOf (pitches);
-    constexpr double crossingHysteresis = 0.02;   // semitones, above the readings' own jitter
+    constexpr double crossingHysteresis = 0.02; // semitones, above the readings' own jitter
     std::vector<size_t> rises;
     bool below = false;
 
@@ -393,8 +389,10 @@ void NoteTracker::emitNote (const std::vector<size_t>& indices)
         spanEnd = rises.back();
     }
 
-    const std::vector<double> spanPitches (pitches.begin() + (std::ptrdiff_t) spanFirst, pitches.begin() + (std::ptrdiff_t) spanEnd);
-    const std::vector<double> spanTimes (times.begin() + (std::ptrdiff_t) spanFirst, times.begin() + (std::ptrdiff_t) spanEnd);
+    const std::vector<double> spanPitches (pitches.begin() + (std::ptrdiff_t) spanFirst,
+                                           pitches.begin() + (std::ptrdiff_t) spanEnd);
+    const std::vector<double> spanTimes (times.begin() + (std::ptrdiff_t) spanFirst,
+                                         times.begin() + (std::ptrdiff_t) spanEnd);
     const bool vibrato = spanFirst != 0 || spanEnd != pitches.size();
     const double centre = vibrato ? timeWeightedMeanOf (spanTimes, spanPitches) : median;
 
@@ -416,8 +414,10 @@ void NoteTracker::emitNote (const std::vector<size_t>& indices)
     {
         auto cycleCentre = [&] (size_t from, size_t to)
         {
-            const std::vector<double> t (times.begin() + (std::ptrdiff_t) from, times.begin() + (std::ptrdiff_t) to + 1);
-            const std::vector<double> p (pitches.begin() + (std::ptrdiff_t) from, pitches.begin() + (std::ptrdiff_t) to + 1);
+            const std::vector<double> t (times.begin() + (std::ptrdiff_t) from,
+                                         times.begin() + (std::ptrdiff_t) to + 1);
+            const std::vector<double> p (pitches.begin() + (std::ptrdiff_t) from,
+                                         pitches.begin() + (std::ptrdiff_t) to + 1);
             return std::make_pair (0.5 * (t.front() + t.back()), timeWeightedMeanOf (t, p));
         };
 
@@ -429,8 +429,8 @@ void NoteTracker::emitNote (const std::vector<size_t>& indices)
             const auto last = cycleCentre (rises[rises.size() - 2], rises.back());
 
             if (last.first > first.first)
-                held.driftCents = (last.second - first.second) / (last.first - first.first)
-                                * 100.0 * (held.endSeconds - held.startSeconds);
+                held.driftCents = (last.second - first.second) / (last.first - first.first) * 100.0
+                                * (held.endSeconds - held.startSeconds);
         }
     }
     held.readingCount = (int) indices.size();

@@ -10,25 +10,25 @@
 /** One published reading as the tool sees it after a processor block. */
 struct AnalysedReading
 {
-    double timeSeconds = 0.0;   // time of the sample that completed the frame
-    float frequency = 0.0f;     // Hz, 0 for no pitch
-    float confidence = 0.0f;    // 0..1
-    int a4 = 440;               // Hz, the processor's parameter when it was read
-    float levelDb = 0.0f;       // RMS of the analysed mix over the block that ended at this reading, dBFS
+    double timeSeconds = 0.0; // time of the sample that completed the frame
+    float frequency = 0.0f;   // Hz, 0 for no pitch
+    float confidence = 0.0f;  // 0..1
+    int a4 = 440;             // Hz, the processor's parameter when it was read
+    float levelDb = 0.0f;     // RMS of the analysed mix over the block that ended at this reading, dBFS
 };
 
 /** A note held long enough to be reported. */
 struct HeldNote
 {
-    int note = 0;               // MIDI note number, nearest to the centre
-    double startSeconds = 0.0;  // first reading of the note
-    double endSeconds = 0.0;    // last reading of the note
-    double centreCents = 0.0;   // centre of the note's pitch against its equal-tempered note (vibrato removed)
-    double frequency = 0.0;     // Hz, the centre as a frequency
-    double lowestCents = 0.0;   // 5th percentile of the readings, against the same note
-    double highestCents = 0.0;  // 95th percentile
-    double driftCents = 0.0;    // change of the centre from the note's start to its end (least squares)
-    double stableShare = 0.0;   // 0..1, share of the note's usable readings that were stable
+    int note = 0;              // MIDI note number, nearest to the centre
+    double startSeconds = 0.0; // first reading of the note
+    double endSeconds = 0.0;   // last reading of the note
+    double centreCents = 0.0;  // centre of the note's pitch against its equal-tempered note (vibrato removed)
+    double frequency = 0.0;    // Hz, the centre as a frequency
+    double lowestCents = 0.0;  // 5th percentile of the readings, against the same note
+    double highestCents = 0.0; // 95th percentile
+    double driftCents = 0.0;   // change of the centre from the note's start to its end (least squares)
+    double stableShare = 0.0;  // 0..1, share of the note's usable readings that were stable
     int readingCount = 0;
     int a4 = 440;
 };
@@ -36,15 +36,15 @@ struct HeldNote
 /** The constants of the note rule, written out in --help and the README. */
 namespace noterule
 {
-constexpr double pauseSeconds = 0.08;        // no-pitch stretch that ends a phrase
-constexpr double minimumNoteSeconds = 0.04;  // shorter stretches are merged or dropped
-constexpr double centreWindowSeconds = 0.125;  // half-width of the centre's running median
-constexpr double switchSemitones = 0.6;      // how far the centre must move to name a new note
-constexpr double attackRiseDb = 6.0;         // level rise that counts as an attack
-constexpr int attackLookBackReadings = 3;    // ...measured against the quietest of this many readings
-constexpr double attackFloorDb = -60.0;      // attacks quieter than this are ignored
+constexpr double pauseSeconds = 0.08;         // no-pitch stretch that ends a phrase
+constexpr double minimumNoteSeconds = 0.04;   // shorter stretches are merged or dropped
+constexpr double centreWindowSeconds = 0.125; // half-width of the centre's running median
+constexpr double switchSemitones = 0.6;       // how far the centre must move to name a new note
+constexpr double attackRiseDb = 6.0;          // level rise that counts as an attack
+constexpr int attackLookBackReadings = 3;     // ...measured against the quietest of this many readings
+constexpr double attackFloorDb = -60.0;       // attacks quieter than this are ignored
 constexpr double attackSpacingSeconds = 0.05;
-constexpr int attackDelayReadings = 4;       // half the analyser's frame of 8 readings
+constexpr int attackDelayReadings = 4; // half the analyser's frame of 8 readings
 } // namespace noterule
 
 class NoteTracker
@@ -61,7 +61,7 @@ private:
     struct Point
     {
         double time;
-        double pitch;      // continuous note number (69 = A4), NaN when not usable
+        double pitch; // continuous note number (69 = A4), NaN when not usable
         float levelDb;
         bool stable;
         bool attack;

@@ -58,7 +58,8 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
 
     const double t0 = file.startSeconds, t1 = juce::jmax (file.endSeconds, t0 + 0.1);
     auto xOf = [&] (double t) { return area.getX() + (float) ((t - t0) / (t1 - t0)) * area.getWidth(); };
-    auto yOf = [&] (double pitch) { return area.getBottom() - (float) ((pitch - low) / (high - low)) * area.getHeight(); };
+    auto yOf = [&] (double pitch)
+    { return area.getBottom() - (float) ((pitch - low) / (high - low)) * area.getHeight(); };
 
     // Note grid: a line per semitone, brighter on the C's; names on the left
     // when they fit.
@@ -103,7 +104,8 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
         const float x0 = xOf (n.startSeconds), x1 = xOf (n.endSeconds);
 
         g.setColour (ui::palette::turquoise.withAlpha (0.10f));
-        const float bandTop = yOf (n.note + style.toleranceCents / 100.0), bandBottom = yOf (n.note - style.toleranceCents / 100.0);
+        const float bandTop = yOf (n.note + style.toleranceCents / 100.0),
+                    bandBottom = yOf (n.note - style.toleranceCents / 100.0);
         g.fillRect (juce::Rectangle<float> (x0, bandTop, x1 - x0, juce::jmax (1.0f, bandBottom - bandTop)));
 
         g.setColour (ui::palette::textDim.withAlpha (0.6f));
@@ -168,14 +170,17 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
         g.fillRoundedRectangle (juce::Rectangle<float> (x, legendY + 4.0f, 18.0f, 4.0f), 2.0f);
         g.setColour (ui::palette::textDim);
         const auto w = textWidth (g.getCurrentFont(), text) + 8.0f;
-        g.drawText (text, juce::Rectangle<float> (x + 24.0f, legendY - 2.0f, w, 16.0f), juce::Justification::centredLeft);
+        g.drawText (text, juce::Rectangle<float> (x + 24.0f, legendY - 2.0f, w, 16.0f),
+                    juce::Justification::centredLeft);
         x += 24.0f + w + 18.0f;
     };
 
     const bool english = style.english;
     legend (ui::palette::turquoise, english ? "stable reading / note in tune" : "lectura estable / nota afinada");
-    legend (ui::palette::sand, english ? "unstable reading / note off pitch" : juce::String (juce::CharPointer_UTF8 ("lectura inestable / nota desafinada")));
-    legend (ui::palette::turquoise.withAlpha (0.25f), english ? "in-tune band" : juce::String (juce::CharPointer_UTF8 ("margen de afinaci\xc3\xb3n")));
+    legend (ui::palette::sand, english ? "unstable reading / note off pitch"
+                                       : juce::String (juce::CharPointer_UTF8 ("lectura inestable / nota desafinada")));
+    legend (ui::palette::turquoise.withAlpha (0.25f),
+            english ? "in-tune band" : juce::String (juce::CharPointer_UTF8 ("margen de afinaci\xc3\xb3n")));
 
     return image;
 }
@@ -190,7 +195,8 @@ juce::String writePitchPlot (const juce::File& png, const AudioFileDescription& 
     juce::FileOutputStream stream (png);
 
     if (! stream.openedOk())
-        return (style.english ? "cannot be written: " : "no se puede escribir: ") + stream.getStatus().getErrorMessage();
+        return (style.english ? "cannot be written: " : "no se puede escribir: ")
+             + stream.getStatus().getErrorMessage();
 
     juce::PNGImageFormat format;
 

@@ -12,8 +12,8 @@
 
 /** The picture, `width` x `height` pixels. */
 juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<AnalysedReading>& readings,
-                           const std::vector<HeldNote>& notes, const ReportStyle& style,
-                           int width = 1400, int height = 640);
+                           const std::vector<HeldNote>& notes, const ReportStyle& style, int width = 1400,
+                           int height = 640);
 
 /** Draws the picture and writes it to `png`. Returns an empty string on
     success, otherwise the reason. */

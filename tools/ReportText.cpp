@@ -62,10 +62,8 @@ juce::String row (const AnalysedReading& reading)
     static const char* const stateNames[] = { "NoPitch", "Unstable", "Stable" };
     const auto state = stabilityOf (reading.frequency, reading.confidence);
 
-    auto text = printed ("%.6f", reading.timeSeconds) + ","
-              + printed ("%.9g", (double) reading.frequency) + ","
-              + printed ("%.9g", (double) reading.confidence) + ","
-              + stateNames[(int) state] + ",";
+    auto text = printed ("%.6f", reading.timeSeconds) + "," + printed ("%.9g", (double) reading.frequency) + ","
+              + printed ("%.9g", (double) reading.confidence) + "," + stateNames[(int) state] + ",";
 
     if (reading.frequency > 0.0f)
     {
@@ -116,10 +114,8 @@ bool isInTune (double cents, double toleranceCents)
 juce::String heading (const AudioFileDescription& file, const ReportStyle& style)
 {
     const bool english = style.english;
-    auto text = file.name + " (" + file.formatName + ", "
-              + formatNumber (std::round (file.sampleRate), 0, english) + " Hz, "
-              + channelsText (file, english) + ", "
-              + formatTime (file.durationSeconds, english) + " s, ";
+    auto text = file.name + " (" + file.formatName + ", " + formatNumber (std::round (file.sampleRate), 0, english)
+              + " Hz, " + channelsText (file, english) + ", " + formatTime (file.durationSeconds, english) + " s, ";
 
     if (file.startSeconds > 0.0 || file.endSeconds < file.durationSeconds - 1.0e-9)
         text << pick (english, "analysed ", "analizado ") << formatTime (file.startSeconds, english)
@@ -133,10 +129,11 @@ juce::String coarsePeriodWarning (const AudioFileDescription& file, bool english
     if (! file.coarsePeriod)
         return {};
 
-    return pick (english,
-                 "  warning: above about 461 kHz the tuner keeps its coarse period; readings may be several cents sharp",
-                 "  aviso: por encima de unos 461 kHz el afinador usa su periodo aproximado; las lecturas pueden salir "
-                 "varios cents altas");
+    return pick (
+        english,
+        "  warning: above about 461 kHz the tuner keeps its coarse period; readings may be several cents sharp",
+        "  aviso: por encima de unos 461 kHz el afinador usa su periodo aproximado; las lecturas pueden salir "
+        "varios cents altas");
 }
 
 juce::StringArray noteLines (const std::vector<HeldNote>& notes, const ReportStyle& style)
@@ -160,7 +157,8 @@ juce::StringArray noteLines (const std::vector<HeldNote>& notes, const ReportSty
         c.name = noteName (note.note, english);
         c.cents = formatCents (note.centreCents, english);
         c.frequency = formatNumber (note.frequency, 2, english) + " Hz";
-        auto signedWhole = [english] (double cents) { return (cents >= 0.5 ? "+" : "") + formatNumber (cents, 0, english); };
+        auto signedWhole = [english] (double cents)
+        { return (cents >= 0.5 ? "+" : "") + formatNumber (cents, 0, english); };
         c.range = signedWhole (note.lowestCents) + ".." + signedWhole (note.highestCents);
         c.drift = pick (english, "drift ", "deriva ") + signedWhole (note.driftCents);
         c.stable = pick (english, "stable ", "estable ")
@@ -179,12 +177,9 @@ juce::StringArray noteLines (const std::vector<HeldNote>& notes, const ReportSty
     juce::StringArray lines;
 
     for (const auto& c : rows)
-        lines.add ("  " + c.times.paddedRight (' ', widths[0]) + "   "
-                   + c.name.paddedRight (' ', widths[1]) + "  "
-                   + c.cents.paddedLeft (' ', widths[2]) + "   "
-                   + c.frequency.paddedLeft (' ', widths[3]) + "   "
-                   + c.range.paddedLeft (' ', widths[4]) + " ct   "
-                   + c.drift.paddedRight (' ', widths[5]) + "   "
+        lines.add ("  " + c.times.paddedRight (' ', widths[0]) + "   " + c.name.paddedRight (' ', widths[1]) + "  "
+                   + c.cents.paddedLeft (' ', widths[2]) + "   " + c.frequency.paddedLeft (' ', widths[3]) + "   "
+                   + c.range.paddedLeft (' ', widths[4]) + " ct   " + c.drift.paddedRight (' ', widths[5]) + "   "
                    + c.stable);
 
     return lines;
@@ -211,13 +206,12 @@ juce::String summary (const std::vector<HeldNote>& notes, const ReportStyle& sty
     const auto tolerance = toleranceText (style.toleranceCents, english);
 
     if (english)
-        return "  " + juce::String (count) + (count == 1 ? " note, " : " notes, ")
-             + juce::String (inTune) + utf8 (u8" within \u00b1") + tolerance + " ct, mean absolute deviation "
-             + meanDeviation + " ct";
+        return "  " + juce::String (count) + (count == 1 ? " note, " : " notes, ") + juce::String (inTune)
+             + utf8 (u8" within \u00b1") + tolerance + " ct, mean absolute deviation " + meanDeviation + " ct";
 
-    return "  " + juce::String (count) + (count == 1 ? " nota, " : " notas, ")
-         + juce::String (inTune) + utf8 (u8" dentro de \u00b1") + tolerance + utf8 (u8" ct, desviaci\u00f3n absoluta media ")
-         + meanDeviation + " ct";
+    return "  " + juce::String (count) + (count == 1 ? " nota, " : " notas, ") + juce::String (inTune)
+         + utf8 (u8" dentro de \u00b1") + tolerance + utf8 (u8" ct, desviaci\u00f3n absoluta media ") + meanDeviation
+         + " ct";
 }
 } // namespace report
 
@@ -249,17 +243,12 @@ juce::String fileObject (const AudioFileDescription& file, const std::vector<Hel
     auto fixed = [] (double value, const char* format) { return printed (format, value); };
 
     juce::String text;
-    text << "{\"file\":" << quote (file.name)
-         << ",\"format\":" << quote (file.formatName)
-         << ",\"sample_rate_hz\":" << number (file.sampleRate)
-         << ",\"channels\":" << file.numChannels
+    text << "{\"file\":" << quote (file.name) << ",\"format\":" << quote (file.formatName)
+         << ",\"sample_rate_hz\":" << number (file.sampleRate) << ",\"channels\":" << file.numChannels
          << ",\"channel\":" << (file.channel >= 0 ? juce::String (file.channel + 1) : juce::String ("null"))
-         << ",\"duration_s\":" << number (file.durationSeconds)
-         << ",\"start_s\":" << number (file.startSeconds)
-         << ",\"end_s\":" << number (file.endSeconds)
-         << ",\"a4_hz\":" << style.a4
-         << ",\"tolerance_cents\":" << number (style.toleranceCents)
-         << ",\"notes\":[";
+         << ",\"duration_s\":" << number (file.durationSeconds) << ",\"start_s\":" << number (file.startSeconds)
+         << ",\"end_s\":" << number (file.endSeconds) << ",\"a4_hz\":" << style.a4
+         << ",\"tolerance_cents\":" << number (style.toleranceCents) << ",\"notes\":[";
 
     int inTune = 0;
     double absoluteSum = 0.0;
@@ -271,24 +260,19 @@ juce::String fileObject (const AudioFileDescription& file, const std::vector<Hel
         inTune += tuned ? 1 : 0;
         absoluteSum += std::abs (n.centreCents);
 
-        text << (i > 0 ? "," : "")
-             << "{\"start_s\":" << fixed (n.startSeconds, "%.6f")
-             << ",\"end_s\":" << fixed (n.endSeconds, "%.6f")
-             << ",\"note\":" << n.note
-             << ",\"name\":" << quote (noteName (n.note, true))
-             << ",\"frequency_hz\":" << number (n.frequency)
-             << ",\"cents\":" << fixed (n.centreCents, "%.4f")
-             << ",\"lowest_cents\":" << fixed (n.lowestCents, "%.4f")
+        text << (i > 0 ? "," : "") << "{\"start_s\":" << fixed (n.startSeconds, "%.6f")
+             << ",\"end_s\":" << fixed (n.endSeconds, "%.6f") << ",\"note\":" << n.note
+             << ",\"name\":" << quote (noteName (n.note, true)) << ",\"frequency_hz\":" << number (n.frequency)
+             << ",\"cents\":" << fixed (n.centreCents, "%.4f") << ",\"lowest_cents\":" << fixed (n.lowestCents, "%.4f")
              << ",\"highest_cents\":" << fixed (n.highestCents, "%.4f")
              << ",\"drift_cents\":" << fixed (n.driftCents, "%.4f")
-             << ",\"stable_share\":" << fixed (n.stableShare, "%.4f")
-             << ",\"readings\":" << n.readingCount
+             << ",\"stable_share\":" << fixed (n.stableShare, "%.4f") << ",\"readings\":" << n.readingCount
              << ",\"in_tune\":" << (tuned ? "true" : "false") << "}";
     }
 
-    text << "],\"summary\":{\"notes\":" << (int) notes.size()
-         << ",\"in_tune\":" << inTune
-         << ",\"mean_absolute_cents\":" << (notes.empty() ? juce::String ("null") : fixed (absoluteSum / (double) notes.size(), "%.4f"))
+    text << "],\"summary\":{\"notes\":" << (int) notes.size() << ",\"in_tune\":" << inTune
+         << ",\"mean_absolute_cents\":"
+         << (notes.empty() ? juce::String ("null") : fixed (absoluteSum / (double) notes.size(), "%.4f"))
          << "},\"warnings\":[";
 
     for (int i = 0; i < warnings.size(); ++i)

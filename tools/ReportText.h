@@ -13,21 +13,21 @@
 /** What the report heading says about a file. */
 struct AudioFileDescription
 {
-    juce::String name;          // as given on the command line
-    juce::String formatName;    // "WAV", "AIFF", "FLAC", "Ogg Vorbis", "MP3"...
-    double sampleRate = 0.0;    // Hz
+    juce::String name;       // as given on the command line
+    juce::String formatName; // "WAV", "AIFF", "FLAC", "Ogg Vorbis", "MP3"...
+    double sampleRate = 0.0; // Hz
     int numChannels = 0;
-    int channel = -1;           // 0-based channel analysed alone, -1 for the processor's mix
+    int channel = -1; // 0-based channel analysed alone, -1 for the processor's mix
     double durationSeconds = 0.0;
-    double startSeconds = 0.0, endSeconds = 0.0;   // the part analysed
-    bool coarsePeriod = false;  // the analyser keeps its coarse period at this rate
+    double startSeconds = 0.0, endSeconds = 0.0; // the part analysed
+    bool coarsePeriod = false;                   // the analyser keeps its coarse period at this rate
 };
 
 /** How the report is written. */
 struct ReportStyle
 {
-    bool english = true;        // also: decimal point (English) or comma (Spanish)
-    int a4 = 440;               // Hz
+    bool english = true; // also: decimal point (English) or comma (Spanish)
+    int a4 = 440;        // Hz
     double toleranceCents = inTuneLimitCents;
 };
 

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;   // Hz
+constexpr double sampleRate = 48000.0; // Hz
 constexpr double audioSeconds = 60.0;
 
 /** One minute of plucked notes (a new note every 1.5 s, about 0.2 s apart)
@@ -88,7 +88,8 @@ void reportOfOneMinute (benchmark::State& state)
     }
 
     // Seconds of audio per second of wall time.
-    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds,
+                                                            benchmark::Counter::kIsIterationInvariantRate);
     state.counters["notes"] = (double) notes;
 }
 
@@ -100,7 +101,8 @@ void csvOfOneMinute (benchmark::State& state)
     {
         size_t bytes = 0;
         FileAnalysisCallbacks callbacks;
-        callbacks.reading = [&] (const AnalysedReading& reading) { bytes += (size_t) csv::row (reading).getNumBytesAsUTF8(); };
+        callbacks.reading = [&] (const AnalysedReading& reading)
+        { bytes += (size_t) csv::row (reading).getNumBytesAsUTF8(); };
 
         const auto error = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
 
@@ -113,7 +115,8 @@ void csvOfOneMinute (benchmark::State& state)
         benchmark::DoNotOptimize (bytes);
     }
 
-    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds,
+                                                            benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 
@@ -139,7 +142,8 @@ const juce::StringArray& shortFiles()
             for (int i = 0; i < length; ++i)
             {
                 const double t = i / rate;
-                audio.setSample (0, i, (float) (0.3 * std::exp (-t / 0.8) * std::sin (juce::MathConstants<double>::twoPi * f0 * t)));
+                audio.setSample (
+                    0, i, (float) (0.3 * std::exp (-t / 0.8) * std::sin (juce::MathConstants<double>::twoPi * f0 * t)));
             }
 
             const auto file = folder.getChildFile ("short" + juce::String (f) + ".wav");
@@ -184,7 +188,8 @@ void manyShortFiles (benchmark::State& state)
     }
 
     state.counters["files"] = (double) files.size();
-    state.counters["realtime_factor"] = benchmark::Counter (2.0 * files.size(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_factor"] = benchmark::Counter (2.0 * files.size(),
+                                                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK (reportOfOneMinute)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);

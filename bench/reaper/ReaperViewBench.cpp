@@ -18,7 +18,7 @@ void paintView (benchmark::State& state)
     const auto scale = (std::intptr_t) state.range (2);
 
     juce::ScopedJuceInitialiser_GUI juce;
-    languageCache.store (0);   // the settings file is never read here
+    languageCache.store (0); // the settings file is never read here
 
     OrvintalAudioProcessor processor;
     processor.analyser.reading.frequency.store ((float) (440.0 * std::pow (2.0, 25.0 / 1200.0)));
@@ -29,7 +29,8 @@ void paintView (benchmark::State& state)
     auto info = fakereaper::drawInfo (w, h);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (ui.embed_message (reaper::embedMessage::paint, fakereaper::asParm (&bitmap), fakereaper::asParm (&info)));
+        benchmark::DoNotOptimize (
+            ui.embed_message (reaper::embedMessage::paint, fakereaper::asParm (&bitmap), fakereaper::asParm (&info)));
 
     languageCache.store (-1);
 }

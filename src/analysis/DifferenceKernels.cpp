@@ -5,9 +5,9 @@
 // The engine is compiled with -ffp-contract=off, so no clone fuses a multiply
 // and an add into an FMA: each clone rounds exactly as the plain loop does.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
- #define ORVINTAL_WIDE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#define ORVINTAL_WIDE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
- #define ORVINTAL_WIDE_CLONES
+#define ORVINTAL_WIDE_CLONES
 #endif
 
 namespace difference_kernels
@@ -74,7 +74,7 @@ __attribute__ ((always_inline)) inline void accumulateGroups (const float* y, co
         {
             Floats4 l;
             std::memcpy (&l, lagged + j + 4 * g, sizeof (l));
-            const Doubles4 d = __builtin_convertvector (current - l, Doubles4);
+            const Doubles4 d = __builtin_convertvector(current - l, Doubles4);
             lanes[g] += d * d;
         }
     }
@@ -116,7 +116,7 @@ double sumOfSquaresAnyOrder (const float* y, int count) noexcept
     {
         Floats4 v;
         std::memcpy (&v, y + i, sizeof (v));
-        const Doubles4 d = __builtin_convertvector (v, Doubles4);
+        const Doubles4 d = __builtin_convertvector(v, Doubles4);
         lanes += d * d;
     }
 

@@ -8,12 +8,12 @@
 
 namespace
 {
-constexpr double targetDecimatedRate = 12000.0;   // [Hz] analysis rate the decimation aims at
-constexpr double lowestFrequency = 29.0;          // [Hz] accepted range of readings
-constexpr double highestFrequency = 2050.0;       // [Hz]
-constexpr double lowestSearchedFrequency = 30.0;  // [Hz] sets the largest coarse lag
+constexpr double targetDecimatedRate = 12000.0;     // [Hz] analysis rate the decimation aims at
+constexpr double lowestFrequency = 29.0;            // [Hz] accepted range of readings
+constexpr double highestFrequency = 2050.0;         // [Hz]
+constexpr double lowestSearchedFrequency = 30.0;    // [Hz] sets the largest coarse lag
 constexpr double highestSearchedFrequency = 2000.0; // [Hz] sets the smallest coarse lag
-constexpr float silencePeak = 0.0001f;            // window peak at or below this is silence
+constexpr float silencePeak = 0.0001f;              // window peak at or below this is silence
 constexpr double twoPi = 6.283185307179586;
 
 // A normalised difference (coarse stage) or a refinement quality (fine
@@ -22,10 +22,10 @@ constexpr double twoPi = 6.283185307179586;
 constexpr double periodicThreshold = 0.15;
 
 // The filters, in the audio cookbook's form, where alpha = sin (omega) / (2 Q).
-constexpr double highPassHz = 20.0;               // [Hz] rumble and offset removal
-constexpr double maxLowPassHz = 5000.0;           // [Hz]
+constexpr double highPassHz = 20.0;                 // [Hz] rumble and offset removal
+constexpr double maxLowPassHz = 5000.0;             // [Hz]
 constexpr double lowPassShareOfDecimatedRate = 0.4; // below the decimated Nyquist frequency, with room to roll off
-constexpr double highestCornerShareOfRate = 0.49; // any corner stays below the Nyquist frequency
+constexpr double highestCornerShareOfRate = 0.49;   // any corner stays below the Nyquist frequency
 // 2 Q of a second-order Butterworth section, sqrt 2, to nine figures.
 constexpr double butterworth2ndOrderTwoQ = 1.41421356;
 // 2 Q of the two sections of a fourth-order Butterworth filter, 1 / cos (pi/8)
@@ -41,7 +41,7 @@ constexpr int maxRefinementLags = 80;
 
 // The highest rate prepare takes literally: no interface runs faster, and it
 // keeps the full-rate ring within a few megabytes and every index within int.
-constexpr double maxSampleRate = 10.0e6;          // [Hz]
+constexpr double maxSampleRate = 10.0e6; // [Hz]
 
 void designHighPass (Biquad& section, double omega) noexcept
 {

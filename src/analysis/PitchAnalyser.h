@@ -63,8 +63,8 @@ struct ReadingHistory
 class PitchAnalyser
 {
 public:
-    static constexpr int windowSize = 1024;       // decimated samples per frame
-    static constexpr int hopSize = 128;           // decimated samples between frames
+    static constexpr int windowSize = 1024; // decimated samples per frame
+    static constexpr int hopSize = 128;     // decimated samples between frames
     static constexpr int decimatedRingSize = 2048;
     static constexpr int maxLagCount = 512;
 
@@ -154,11 +154,11 @@ private:
 
     // Working storage of the estimator, sized once so that no frame allocates.
     uint32_t fullRateMask = 0;
-    std::array<double, windowSize + 64> windowAsDouble {};   // padded for whole lag blocks
+    std::array<double, windowSize + 64> windowAsDouble {}; // padded for whole lag blocks
     std::array<double, maxLagCount + 64> differences {};
-    int differencesComputed = 0;   // d(1) .. d(differencesComputed) are valid
+    int differencesComputed = 0; // d(1) .. d(differencesComputed) are valid
     double differenceRunningSum = 0.0;
-    std::vector<float> refineSpan;  // linear copy of the ring stretch refineLag reads
+    std::vector<float> refineSpan; // linear copy of the ring stretch refineLag reads
 
     // Off only in tests: every shortcut above that must not change a result
     // (the coarse function computed only as far as needed, the refinement's

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #if JUCE_MAC || JUCE_IOS
- #include <CoreFoundation/CoreFoundation.h>
+#include <CoreFoundation/CoreFoundation.h>
 #endif
 
 std::atomic<int> languageCache { -1 };

@@ -14,11 +14,11 @@ constexpr float stableThreshold = 0.6f;
 // from: the last reliable readings of a dying note already drift.
 constexpr uint32_t holdLookBack = 8;
 
-const char* const letterNames[12] = { "C", "C\u266f", "D", "D\u266f", "E", "F",
-                                      "F\u266f", "G", "G\u266f", "A", "A\u266f", "B" };
+const char* const letterNames[12] = { "C",       "C\u266f", "D",       "D\u266f", "E",       "F",
+                                      "F\u266f", "G",       "G\u266f", "A",       "A\u266f", "B" };
 
-const char* const solfegeNames[12] = { "Do", "Do\u266f", "Re", "Re\u266f", "Mi", "Fa",
-                                       "Fa\u266f", "Sol", "Sol\u266f", "La", "La\u266f", "Si" };
+const char* const solfegeNames[12] = { "Do",       "Do\u266f", "Re",        "Re\u266f", "Mi",       "Fa",
+                                       "Fa\u266f", "Sol",      "Sol\u266f", "La",       "La\u266f", "Si" };
 
 bool isReliable (const HistoryEntry& entry) noexcept
 {

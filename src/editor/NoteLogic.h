@@ -10,9 +10,9 @@
     integers by the views. */
 enum class StabilityState : int
 {
-    NoPitch = 0,   // frequency <= 0 Hz or confidence below 0.2
-    Unstable = 1,  // confidence in [0.2, 0.6)
-    Stable = 2     // confidence 0.6 or more
+    NoPitch = 0,  // frequency <= 0 Hz or confidence below 0.2
+    Unstable = 1, // confidence in [0.2, 0.6)
+    Stable = 2    // confidence 0.6 or more
 };
 
 /** A note within this many cents of its equal-tempered pitch, inclusive, is

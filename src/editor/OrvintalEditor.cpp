@@ -12,7 +12,7 @@ constexpr int minimumWidth = 520, minimumHeight = 340;
 constexpr int maximumWidth = 1400, maximumHeight = 900;
 constexpr int initialWidth = 640, initialHeight = 400;
 
-constexpr int tickMilliseconds = 33;       // 30 display updates per second
+constexpr int tickMilliseconds = 33; // 30 display updates per second
 constexpr int tooltipDelayMilliseconds = 600;
 
 // Per tick; time constants at 30 ticks per second of about 65 ms and 77 ms.
@@ -36,14 +36,14 @@ juce::String languageButtonText (bool english)
 
 juce::String languageTooltip (bool english)
 {
-    return english ? utf8 ("Language: English (click for Spanish)")
-                   : utf8 ("Idioma: español (pulsa para inglés)");
+    return english ? utf8 ("Language: English (click for Spanish)") : utf8 ("Idioma: español (pulsa para inglés)");
 }
 
 juce::String calibrationTooltip (bool english)
 {
-    return english ? utf8 ("Calibration: the A4 frequency (415–466 Hz). Wheel or −/+ in 1 Hz steps; click for the list.")
-                   : utf8 ("Calibración: la frecuencia del La4 (415–466 Hz). Rueda o −/+ de 1 en 1; clic para la lista.");
+    return english
+             ? utf8 ("Calibration: the A4 frequency (415–466 Hz). Wheel or −/+ in 1 Hz steps; click for the list.")
+             : utf8 ("Calibración: la frecuencia del La4 (415–466 Hz). Rueda o −/+ de 1 en 1; clic para la lista.");
 }
 
 juce::String a4Prefix (bool english)
@@ -83,8 +83,8 @@ std::unique_ptr<juce::Drawable> parseEmblem()
 {
     const char* bytes = BinaryData::emblema_pequeno_svg;
     const auto text = bytes != nullptr && bytes[0] != 0
-                          ? juce::String::fromUTF8 (bytes, BinaryData::emblema_pequeno_svgSize)
-                          : juce::String();
+                        ? juce::String::fromUTF8 (bytes, BinaryData::emblema_pequeno_svgSize)
+                        : juce::String();
 
     if (auto element = juce::parseXML (text))
         return juce::Drawable::createFromSVG (*element);
@@ -102,7 +102,7 @@ void setA4 (OrvintalAudioProcessor& processor, int hz)
     const int value = juce::jlimit (range.getStart(), range.getEnd(), hz);
 
     if (value != a4.get())
-        a4 = value;   // setValueNotifyingHost: the host hears of it at once
+        a4 = value; // setValueNotifyingHost: the host hears of it at once
 
     a4.endChangeGesture();
 }
@@ -118,12 +118,8 @@ juce::PopupMenu buildA4Menu (int currentA4)
 }
 
 OrvintalEditor::OrvintalEditor (OrvintalAudioProcessor& p)
-    : AudioProcessorEditor (p),
-      processorRef (p),
-      tooltipWindow (this, tooltipDelayMilliseconds),
-      a4DownButton (utf8 ("−")),
-      a4UpButton ("+"),
-      infoButton ("?")
+    : AudioProcessorEditor (p), processorRef (p), tooltipWindow (this, tooltipDelayMilliseconds),
+      a4DownButton (utf8 ("−")), a4UpButton ("+"), infoButton ("?")
 {
     setLookAndFeel (&turquesaLookAndFeel);
     emblem = parseEmblem();
@@ -195,7 +191,8 @@ void OrvintalEditor::paint (juce::Graphics& g)
     const bool english = isEnglish();
 
     paintWindowFrame (g, getLocalBounds(), emblem.get(), a4DownButton.getX());
-    paintMainDisplay (g, displayArea, { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability }, english);
+    paintMainDisplay (g, displayArea, { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability },
+                      english);
     paintHistory (g, historyArea, processorRef.analyser, processorRef.a4->get(), noteIndex, english);
 }
 
@@ -259,8 +256,8 @@ void OrvintalEditor::updateDisplayState()
         // Smoothed only while a live reading stays on the same note: a new
         // note, or one held from the history, is shown as it is.
         const double cents = note == noteIndex && stability != StabilityState::NoPitch
-                                 ? shownCents + (rawCents - shownCents) * centsSmoothing
-                                 : rawCents;
+                               ? shownCents + (rawCents - shownCents) * centsSmoothing
+                               : rawCents;
 
         shownCents = cents;
         shownFrequency = displayFrequency;
@@ -272,7 +269,7 @@ void OrvintalEditor::updateDisplayState()
 
 void OrvintalEditor::applyLanguage()
 {
-    shownA4 = 0;   // the next update rebuilds the A4 text with the new prefix
+    shownA4 = 0; // the next update rebuilds the A4 text with the new prefix
 
     const bool english = isEnglish();
     languageButton.setButtonText (languageButtonText (english));

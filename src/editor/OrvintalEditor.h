@@ -20,8 +20,7 @@ void setA4 (OrvintalAudioProcessor& processor, int hz);
     with the item equal to currentA4 ticked (none when it is not listed). */
 juce::PopupMenu buildA4Menu (int currentA4);
 
-class OrvintalEditor : public juce::AudioProcessorEditor,
-                       public juce::Timer
+class OrvintalEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     explicit OrvintalEditor (OrvintalAudioProcessor&);

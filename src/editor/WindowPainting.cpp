@@ -27,13 +27,13 @@ juce::Rectangle<float> box (int x, int y, int width, int height)
 struct MainLayout
 {
     int x0 = 0, y0 = 0, innerW = 0, innerH = 0;
-    float noteFont = 40.0f;          // px, height of the big note name
+    float noteFont = 40.0f; // px, height of the big note name
     int noteW = 0, noteBoxH = 0;
-    int colX = 0, colW = 0;          // right column: cents, meter, status
+    int colX = 0, colW = 0; // right column: cents, meter, status
     int centsH = 0;
     int meterTop = 0, meterH = 0, meterBottom = 0;
     int statusY = 0, statusH = 0;
-    float halfW = 0.0f, cx = 0.0f;   // meter: 0 cents at cx, +-50 cents at cx +- halfW
+    float halfW = 0.0f, cx = 0.0f; // meter: 0 cents at cx, +-50 cents at cx +- halfW
 };
 
 MainLayout mainLayout (juce::Rectangle<int> area) noexcept
@@ -77,10 +77,8 @@ juce::Colour stateColourOf (const DisplaySnapshot& shown) noexcept
     {
         case StabilityState::Stable:
             return std::abs (shown.shownCents) <= inTuneLimitCents ? colours::turquoise : colours::sand;
-        case StabilityState::Unstable:
-            return colours::sand;
-        case StabilityState::NoPitch:
-            break;
+        case StabilityState::Unstable: return colours::sand;
+        case StabilityState::NoPitch: break;
     }
 
     return colours::textDim;
@@ -91,12 +89,9 @@ juce::Colour statusColourOf (StabilityState stability) noexcept
 {
     switch (stability)
     {
-        case StabilityState::Stable:
-            return colours::turquoise;
-        case StabilityState::Unstable:
-            return colours::sand;
-        case StabilityState::NoPitch:
-            break;
+        case StabilityState::Stable: return colours::turquoise;
+        case StabilityState::Unstable: return colours::sand;
+        case StabilityState::NoPitch: break;
     }
 
     return colours::dotOff;
@@ -106,12 +101,9 @@ juce::String statusWord (StabilityState stability, bool english)
 {
     switch (stability)
     {
-        case StabilityState::Stable:
-            return english ? "STABLE" : "ESTABLE";
-        case StabilityState::Unstable:
-            return english ? "UNSTABLE" : "INESTABLE";
-        case StabilityState::NoPitch:
-            break;
+        case StabilityState::Stable: return english ? "STABLE" : "ESTABLE";
+        case StabilityState::Unstable: return english ? "UNSTABLE" : "INESTABLE";
+        case StabilityState::NoPitch: break;
     }
 
     return english ? "NO PITCH" : "SIN TONO";
@@ -232,8 +224,8 @@ void paintStatusRow (juce::Graphics& g, const MainLayout& l, const DisplaySnapsh
     const int barW = rest - wordW;
     const int barY = l.statusY + (l.statusH - 4) / 2;
     const float confidence = std::isnan (shown.smoothedConfidence)
-                                 ? 0.0f
-                                 : juce::jlimit (0.0f, 1.0f, shown.smoothedConfidence);
+                               ? 0.0f
+                               : juce::jlimit (0.0f, 1.0f, shown.smoothedConfidence);
 
     g.setColour (colours::control);
     g.fillRoundedRectangle ((float) barX, (float) barY, (float) barW, 4.0f, 2.0f);
@@ -333,9 +325,10 @@ HistoryZoom historyZoom (const PitchAnalyser& analyser, int a4, int noteIndex) n
     // undefined time shows nothing.)
     if (zoom.secondsPerReading >= 0.0)
     {
-        const auto written = juce::jmin ((juce::uint32) ReadingHistory::historySize, analyser.history.writeCount.load());
+        const auto written = juce::jmin ((juce::uint32) ReadingHistory::historySize,
+                                         analyser.history.writeCount.load());
         const double tenSeconds = zoom.secondsPerReading > 0.0 ? std::ceil (10.0 / zoom.secondsPerReading) + 1.0
-                                                                : (double) written;
+                                                               : (double) written;
         zoom.count = (int) juce::jmin (tenSeconds, (double) written);
     }
 

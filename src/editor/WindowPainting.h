@@ -49,10 +49,10 @@ juce::String centsText (const DisplaySnapshot& shown);
     labels, in window pixels. */
 struct HistoryLayout
 {
-    int labelX = 0, labelW = 0;      // column of axis labels left of the plot
+    int labelX = 0, labelW = 0; // column of axis labels left of the plot
     int plotX0 = 0, plotW = 0, plotRight = 0;
     int plotTop = 0, plotH = 0, plotBottom = 0;
-    float centreY = 0.0f;            // the centre note's line
+    float centreY = 0.0f; // the centre note's line
 };
 
 HistoryLayout historyLayout (juce::Rectangle<int> historyArea) noexcept;
@@ -60,12 +60,12 @@ HistoryLayout historyLayout (juce::Rectangle<int> historyArea) noexcept;
 /** How much of the history the graph shows and at what vertical scale. */
 struct HistoryZoom
 {
-    int count = 0;                   // entries shown, newest first
+    int count = 0; // entries shown, newest first
     double secondsPerReading = 0.0;
-    double centre = 69.0;            // note number at centreY
-    bool wide = false;               // +-2.5 semitones instead of +-60 cents
-    double range = 0.6;              // semitones from centreY to the plot's edge
-    double gridStep = 0.25;          // semitones between grid lines
+    double centre = 69.0;   // note number at centreY
+    bool wide = false;      // +-2.5 semitones instead of +-60 cents
+    double range = 0.6;     // semitones from centreY to the plot's edge
+    double gridStep = 0.25; // semitones between grid lines
 };
 
 /** [message thread, or any reader of the history] Decides the zoom: narrow

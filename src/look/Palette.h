@@ -13,7 +13,7 @@ inline const juce::Colour control { 0xff1f2a2b };    // buttons, fields, tooltip
 inline const juce::Colour turquoise { 0xff3cc8b4 };  // accent: in tune, stable, highlights, carets
 inline const juce::Colour sand { 0xffd9c9a3 };       // warm accent: off pitch or unstable
 inline const juce::Colour text { 0xffe9e4d8 };
-inline const juce::Colour textDim { 0xff82908f };    // secondary text, held values, ticks, arrows
+inline const juce::Colour textDim { 0xff82908f }; // secondary text, held values, ticks, arrows
 
 // Lighter shades of control. Each is spelled out from control's value rather
 // than from the constant above, so that it never depends on the order in

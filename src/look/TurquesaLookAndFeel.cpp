@@ -108,7 +108,8 @@ void TurquesaLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
         return;
     }
 
-    auto labelColour = juce::Colour::fromString (button.getProperties().getWithDefault ("colour", palette::text.toString()).toString());
+    auto labelColour = juce::Colour::fromString (
+        button.getProperties().getWithDefault ("colour", palette::text.toString()).toString());
 
     if (! shouldDrawButtonAsHighlighted)
         labelColour = labelColour.withAlpha (plainLabelAlpha);

@@ -30,7 +30,8 @@ OrvintalAudioProcessor::OrvintalAudioProcessor()
                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    auto parameter = std::make_unique<WholeHertzParameter> (wrapperType == wrapperType_VST3, juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
+    auto parameter = std::make_unique<WholeHertzParameter> (wrapperType == wrapperType_VST3,
+                                                            juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
     a4 = parameter.get();
     addParameter (parameter.release());
     analyser.prepare (48000.0);
@@ -118,7 +119,7 @@ const juce::Identifier stateType { "ORVINTAL" };
 const juce::Identifier versionProperty { "version" };
 const juce::Identifier a4Property { "a4" };
 constexpr int stateVersion = 1;
-constexpr int defaultA4 = 440;   // Hz, also the parameter's default
+constexpr int defaultA4 = 440; // Hz, also the parameter's default
 
 /** Unwraps the framework's binary XML wrapper ("VC2!", a little-endian text
     length, the UTF-8 text, a zero byte) and parses the text. Returns null for
@@ -126,7 +127,7 @@ constexpr int defaultA4 = 440;   // Hz, also the parameter's default
     text cut off in the middle of an element, so the text must end with '>'. */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
-    constexpr juce::uint32 magicXmlNumber = 0x21324356;   // "VC2!"
+    constexpr juce::uint32 magicXmlNumber = 0x21324356; // "VC2!"
     constexpr int headerBytes = 8;
 
     if (data == nullptr || sizeInBytes <= headerBytes || sizeInBytes > OrvintalAudioProcessor::maxStateBytes)

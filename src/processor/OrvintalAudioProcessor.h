@@ -22,7 +22,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    using juce::AudioProcessor::processBlock;   // single precision only
+    using juce::AudioProcessor::processBlock; // single precision only
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -50,7 +50,7 @@ public:
     static constexpr int maxStateBytes = 4096;
 
 private:
-    std::unique_ptr<ReaperEmbed> reaperEmbed;   // destroyed first
+    std::unique_ptr<ReaperEmbed> reaperEmbed; // destroyed first
     std::once_flag reaperEmbedCreated;
 
     void announceParameterValuesToLv2Host();

@@ -13,8 +13,7 @@ using ProcessorWithExtensions = juce::AudioProcessor;
 
 #else
 
-class ProcessorWithExtensions : public juce::AudioProcessor,
-                                public juce::VST3ClientExtensions
+class ProcessorWithExtensions : public juce::AudioProcessor, public juce::VST3ClientExtensions
 {
 public:
     using juce::AudioProcessor::AudioProcessor;

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr float margin = 3.0f;   // logical units around the content
+constexpr float margin = 3.0f; // logical units around the content
 
 // REAPER's advisory scale is 24.8 fixed point. Anything above 64 (6400 %) is
 // taken as 64: a larger one would only turn the drawing's fonts and
@@ -41,7 +41,8 @@ juce::Rectangle<int> roundedArea (float x, float y, float width, float height)
     return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (width), juce::roundToInt (height) };
 }
 
-void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification)
+void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                 juce::Justification justification)
 {
     g.drawFittedText (text, area, justification, 1, 0.6f);
 }
@@ -59,7 +60,8 @@ void drawBar (juce::Graphics& g, juce::Rectangle<float> bar, float needle, juce:
     g.fillRect (juce::Rectangle<float> (cx - half, bar.getY(), 2.0f * half, bar.getHeight()));
 
     g.setColour (accent);
-    g.fillRect (juce::Rectangle<float> (cx + needle * bar.getWidth() * 0.5f - 1.0f, bar.getY() - 1.0f, 2.0f, bar.getHeight() + 2.0f));
+    g.fillRect (juce::Rectangle<float> (cx + needle * bar.getWidth() * 0.5f - 1.0f, bar.getY() - 1.0f, 2.0f,
+                                        bar.getHeight() + 2.0f));
 }
 } // namespace
 
@@ -124,9 +126,11 @@ void drawEmbeddedView (juce::Graphics& g, int width, int height, const EmbeddedV
 
         g.setColour (accent);
         g.setFont (monoFont (juce::jmin (22.0f, 0.6f * textH)));
-        g.drawText (centsText + " ct", juce::Rectangle<float> (textX, margin, textW, textH), juce::Justification::centred, true);
+        g.drawText (centsText + " ct", juce::Rectangle<float> (textX, margin, textW, textH),
+                    juce::Justification::centred, true);
 
-        drawBar (g, { textX + 2.0f, ah + margin - barH, juce::jmax (0.0f, textW - 4.0f), juce::jmax (0.0f, barH) }, needle, accent);
+        drawBar (g, { textX + 2.0f, ah + margin - barH, juce::jmax (0.0f, textW - 4.0f), juce::jmax (0.0f, barH) },
+                 needle, accent);
         return;
     }
 
@@ -142,7 +146,8 @@ void drawEmbeddedView (juce::Graphics& g, int width, int height, const EmbeddedV
 
     g.setColour (accent);
     g.setFont (monoFont (juce::jmin (0.22f * aw, 0.55f * textH)));
-    g.drawText (centsText, juce::Rectangle<float> (margin, noteH + margin, aw, textH), juce::Justification::centred, true);
+    g.drawText (centsText, juce::Rectangle<float> (margin, noteH + margin, aw, textH), juce::Justification::centred,
+                true);
 
     drawBar (g, { margin, ah + margin - barH, aw, barH }, needle, accent);
 }
@@ -193,10 +198,7 @@ int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const EmbeddedVie
 }
 
 //==============================================================================
-ReaperEmbed::ReaperEmbed (OrvintalAudioProcessor& owner)
-    : processor (&owner)
-{
-}
+ReaperEmbed::ReaperEmbed (OrvintalAudioProcessor& owner) : processor (&owner) {}
 
 ReaperEmbed::~ReaperEmbed()
 {
@@ -235,7 +237,8 @@ void ReaperEmbed::setIHostApplication (Steinberg::FUnknown* host)
 
 int ReaperEmbed::paint (reaper::REAPER_FXEMBED_IBitmap& bitmap)
 {
-    return paintEmbeddedView (bitmap, takeEmbeddedViewSnapshot (processor->analyser, processor->a4->get(), isEnglish()));
+    return paintEmbeddedView (bitmap,
+                              takeEmbeddedViewSnapshot (processor->analyser, processor->a4->get(), isEnglish()));
 }
 
 void ReaperEmbed::openPluginWindow()
@@ -252,7 +255,8 @@ void ReaperEmbed::openPluginWindow()
 
     const auto getCount = reinterpret_cast<reaper::TrackFX_GetCount> (host->getReaperApi ("TrackFX_GetCount"));
     const auto getRecCount = reinterpret_cast<reaper::TrackFX_GetRecCount> (host->getReaperApi ("TrackFX_GetRecCount"));
-    const auto getNamedConfigParm = reinterpret_cast<reaper::TrackFX_GetNamedConfigParm> (host->getReaperApi ("TrackFX_GetNamedConfigParm"));
+    const auto getNamedConfigParm = reinterpret_cast<reaper::TrackFX_GetNamedConfigParm> (
+        host->getReaperApi ("TrackFX_GetNamedConfigParm"));
     const auto show = reinterpret_cast<reaper::TrackFX_Show> (host->getReaperApi ("TrackFX_Show"));
 
     if (getCount == nullptr || getRecCount == nullptr || getNamedConfigParm == nullptr || show == nullptr)
@@ -266,10 +270,9 @@ void ReaperEmbed::openPluginWindow()
     if (total <= 0)
         return;
 
-    const std::function<bool (int, char*, int)> queryIdentifier = [&getNamedConfigParm, &track] (int index, char* buffer, int size)
-    {
-        return getNamedConfigParm (track, index, "fx_ident", buffer, size) && buffer[0] != 0;
-    };
+    const std::function<bool (int, char*, int)> queryIdentifier =
+        [&getNamedConfigParm, &track] (int index, char* buffer, int size)
+    { return getNamedConfigParm (track, index, "fx_ident", buffer, size) && buffer[0] != 0; };
 
     int found = -1;
     int matches = 0;
@@ -337,8 +340,7 @@ Steinberg::TPtrInt ReaperEmbed::EmbeddedUI::embed_message (int msg, Steinberg::T
     {
         switch (msg)
         {
-            case message::isSupported:
-                return 1;
+            case message::isSupported: return 1;
 
             case message::paint:
                 if (parm2 == 0 || parm3 == 0)
@@ -362,12 +364,9 @@ Steinberg::TPtrInt ReaperEmbed::EmbeddedUI::embed_message (int msg, Steinberg::T
                 return 1;
             }
 
-            case message::leftButtonDown:
-                owner->openPluginWindow();
-                return 1;
+            case message::leftButtonDown: owner->openPluginWindow(); return 1;
 
-            default:
-                return 0;
+            default: return 0;
         }
     }
     catch (...)

@@ -16,9 +16,9 @@ class OrvintalAudioProcessor;
     processor's published values. */
 struct EmbeddedViewSnapshot
 {
-    StabilityState state = StabilityState::NoPitch;   // of the live reading
-    float displayFrequency = 0.0f;   // Hz: live, held from the history, or 0 for the dash
-    int a4 = 440;                    // Hz
+    StabilityState state = StabilityState::NoPitch; // of the live reading
+    float displayFrequency = 0.0f;                  // Hz: live, held from the history, or 0 for the dash
+    int a4 = 440;                                   // Hz
     bool english = true;
 };
 

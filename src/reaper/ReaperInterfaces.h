@@ -3,13 +3,13 @@
 // laid out to match what REAPER passes and calls on every platform.
 #pragma once
 
-#if defined (__GNUC__)
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
- #pragma GCC diagnostic ignored "-Wshadow"
- #pragma GCC diagnostic ignored "-Wsign-conversion"
- #pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
- #pragma GCC diagnostic ignored "-Wextra-semi"
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
+#pragma GCC diagnostic ignored "-Wextra-semi"
 #endif
 
 #include <pluginterfaces/base/funknown.h>
@@ -64,7 +64,7 @@ public:
     virtual unsigned int* getBits() = 0;
     virtual int getWidth() = 0;
     virtual int getHeight() = 0;
-    virtual int getRowSpan() = 0;   // in pixels, not bytes
+    virtual int getRowSpan() = 0; // in pixels, not bytes
     virtual bool isFlipped() { return false; }
     virtual bool resize (int w, int h) = 0;
     virtual void* getDC() { return nullptr; }
@@ -77,8 +77,8 @@ struct REAPER_FXEMBED_SizeHints
 {
     int preferredAspect;
     int minimumAspect;
-    int flags;          // set by REAPER
-    int dpi;            // set by REAPER
+    int flags; // set by REAPER
+    int dpi;   // set by REAPER
     int reserved[2];
     int minWidth;
     int minHeight;
@@ -89,8 +89,8 @@ struct REAPER_FXEMBED_SizeHints
 /** What REAPER tells the view about the context of a message. */
 struct REAPER_FXEMBED_DrawInfo
 {
-    int context;        // 0 unknown, 1 track panel, 2 mixer
-    int dpi;            // 24.8 fixed point
+    int context; // 0 unknown, 1 track panel, 2 mixer
+    int dpi;     // 24.8 fixed point
     int mousewheelAmount;
     double reserved1;
     int width;
@@ -105,12 +105,12 @@ struct REAPER_FXEMBED_DrawInfo
 /** Codes of embed_message. */
 namespace embedMessage
 {
-inline constexpr int isSupported = 0x0000;      // REAPER_FXEMBED_WM_IS_SUPPORTED
+inline constexpr int isSupported = 0x0000; // REAPER_FXEMBED_WM_IS_SUPPORTED
 inline constexpr int create = 0x0001;
 inline constexpr int destroy = 0x0002;
-inline constexpr int paint = 0x000F;            // parm2: bitmap, parm3: draw info
+inline constexpr int paint = 0x000F; // parm2: bitmap, parm3: draw info
 inline constexpr int setCursor = 0x0020;
-inline constexpr int getMinMaxInfo = 0x0024;    // parm3: size hints
+inline constexpr int getMinMaxInfo = 0x0024; // parm3: size hints
 inline constexpr int mouseMove = 0x0200;
 inline constexpr int leftButtonDown = 0x0201;
 inline constexpr int leftButtonUp = 0x0202;
@@ -154,6 +154,6 @@ static_assert (sizeof (IReaperUIEmbedInterface) == sizeof (void*), "one vtable p
 static_assert (sizeof (IReaperHostApplication) == sizeof (void*), "one vtable pointer, no data");
 } // namespace reaper
 
-#if defined (__GNUC__)
- #pragma GCC diagnostic pop
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
 #endif

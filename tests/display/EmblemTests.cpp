@@ -117,6 +117,7 @@ TEST (Emblem, OriginalFilenameByExactName)
     EXPECT_STREQ (BinaryData::getNamedResourceOriginalFilename ("emblema_pequeno_svg"), "emblema_pequeno.svg");
 
     for (const char* other : { "fNblema_pequeno_svg", "emblema_pequeno.svg", "emblema", "", (const char*) nullptr })
-        EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (other), nullptr) << (other != nullptr ? other : "(null)");
+        EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (other), nullptr)
+            << (other != nullptr ? other : "(null)");
 }
 } // namespace

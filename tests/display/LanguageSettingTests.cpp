@@ -71,7 +71,7 @@ protected:
     static juce::String settingsWithLang (const juce::String& value)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"lang\" val=\"" + value
-               + "\"/>\n</PROPERTIES>\n";
+             + "\"/>\n</PROPERTIES>\n";
     }
 
     std::map<std::string, std::string> savedEnvironment;
@@ -178,10 +178,10 @@ TEST_F (LanguageSetting, StoredValueOverridesTheSystemLanguage)
 TEST_F (LanguageSetting, UnreadableFileFallsBackToTheSystemLanguageAndIsLeftAlone)
 {
     const juce::String broken[] = {
-        "<PROPERTIES><VALUE name=\"lang\" val=\"1\"",        // cut short
-        "<OTHER><VALUE name=\"lang\" val=\"1\"/></OTHER>",     // another root element
-        "lang=1",                                              // not XML
-        juce::String(),                                        // empty file
+        "<PROPERTIES><VALUE name=\"lang\" val=\"1\"",      // cut short
+        "<OTHER><VALUE name=\"lang\" val=\"1\"/></OTHER>", // another root element
+        "lang=1",                                          // not XML
+        juce::String(),                                    // empty file
         // Nested deeper than the XML parser's recursion fits on a stack.
         "<PROPERTIES>" + juce::String::repeatedString ("<a>", 300000),
     };

@@ -119,8 +119,8 @@ TEST_F (LookAndFeelTest, SingleSymbolsGetTheLargerBoldFont)
     };
 
     const Case cases[] = {
-        { "?", 15.0f },   { "+", 15.0f },      { "\u2212", 15.0f }, { "4", 15.0f },
-        { "EN", 11.0f },  { "ES", 11.0f },     { "A", 11.0f },      { "", 11.0f },
+        { "?", 15.0f },          { "+", 15.0f },         { "\u2212", 15.0f }, { "4", 15.0f },
+        { "EN", 11.0f },         { "ES", 11.0f },        { "A", 11.0f },      { "", 11.0f },
         { "LA4 440 Hz", 11.0f }, { "A4 466 Hz", 11.0f }, { "--", 11.0f },
     };
 
@@ -147,14 +147,14 @@ TEST_F (LookAndFeelTest, PlainLabelAlphaAndColourProperty)
         juce::uint32 label;
     };
 
-    const Case cases[] = {
-        { nullptr, false, 0xd9e9e4d8 },
-        { nullptr, true, 0xffe9e4d8 },
-        { "ff3cc8b4", false, 0xd93cc8b4 },
-        { "ff3cc8b4", true, 0xff3cc8b4 },
-        { "#ff-3c-c8-b4", true, 0xff3cc8b4 }, // non-hexadecimal characters are skipped
-        { "803cc8b4", true, 0x803cc8b4 },
-    };
+    const Case
+        cases
+            [] = {
+                { nullptr, false, 0xd9e9e4d8 },       { nullptr, true, 0xffe9e4d8 },
+                { "ff3cc8b4", false, 0xd93cc8b4 },    { "ff3cc8b4", true, 0xff3cc8b4 },
+                { "#ff-3c-c8-b4", true, 0xff3cc8b4 }, // non-hexadecimal characters are skipped
+                { "803cc8b4", true, 0x803cc8b4 },
+            };
 
     for (const auto& c : cases)
     {
@@ -164,7 +164,7 @@ TEST_F (LookAndFeelTest, PlainLabelAlphaAndColourProperty)
             button.getProperties().remove ("colour");
 
         const auto where = std::string (c.colourProperty != nullptr ? c.colourProperty : "no colour")
-                           + (c.highlighted ? ", highlighted" : "");
+                         + (c.highlighted ? ", highlighted" : "");
         expectColourNear (strongestPixel (textOnly (c.highlighted)), c.label, where);
     }
 }
@@ -180,10 +180,8 @@ TEST_F (LookAndFeelTest, TogglesShowADotLeftOfTheirLabel)
     };
 
     const Case cases[] = {
-        { true, false, true, false, 0xff3cc8b4, 0xffe9e4d8 },
-        { true, false, false, false, 0xff596161, 0xcce9e4d8 },
-        { true, false, false, true, 0xff596161, 0xffe9e4d8 },
-        { false, true, true, false, 0xff3cc8b4, 0xffe9e4d8 },
+        { true, false, true, false, 0xff3cc8b4, 0xffe9e4d8 },  { true, false, false, false, 0xff596161, 0xcce9e4d8 },
+        { true, false, false, true, 0xff596161, 0xffe9e4d8 },  { false, true, true, false, 0xff3cc8b4, 0xffe9e4d8 },
         { false, true, false, false, 0xff596161, 0xcce9e4d8 },
     };
 
@@ -194,7 +192,7 @@ TEST_F (LookAndFeelTest, TogglesShowADotLeftOfTheirLabel)
         button.setToggleState (c.on, juce::dontSendNotification);
 
         const auto where = std::string (c.clickingToggles ? "toggle" : "dot property") + (c.on ? ", on" : ", off")
-                           + (c.highlighted ? ", highlighted" : "");
+                         + (c.highlighted ? ", highlighted" : "");
         const auto image = textOnly (c.highlighted);
 
         // The 6 px dot and the label are centred together, 6 px apart.
@@ -229,8 +227,8 @@ TEST_F (LookAndFeelTest, PopupMenuItemsUseThePaletteAndTheBoldFont)
         auto item = blankImage (120, 24);
         {
             juce::Graphics g (item);
-            lookAndFeel.drawPopupMenuItem (g, { 0, 0, 120, 24 }, false, true, highlighted, false, false, solidGlyph,
-                                           {}, nullptr, nullptr);
+            lookAndFeel.drawPopupMenuItem (g, { 0, 0, 120, 24 }, false, true, highlighted, false, false, solidGlyph, {},
+                                           nullptr, nullptr);
         }
 
         const auto where = highlighted ? "highlighted item" : "item";
@@ -280,7 +278,8 @@ TEST_F (LookAndFeelTest, ComboBoxAndTooltipDrawing)
     auto tip = blankImage (width, height);
     {
         juce::Graphics g (tip);
-        lookAndFeel.drawTooltip (g, juce::String::repeatedString ("Calibration of the reference pitch. ", 12), width, height);
+        lookAndFeel.drawTooltip (g, juce::String::repeatedString ("Calibration of the reference pitch. ", 12), width,
+                                 height);
     }
 
     int textPixels = 0;

@@ -26,18 +26,12 @@ TEST (StabilityOf, ThresholdsAreSinglePrecisionAndInclusive)
     };
 
     const Case cases[] = {
-        { 440.0f, 0.9f, StabilityState::Stable },
-        { 440.0f, 1.0f, StabilityState::Stable },
-        { 440.0f, 0.6f, StabilityState::Stable },
-        { 440.0f, below (0.6f), StabilityState::Unstable },
-        { 440.0f, 0.5f, StabilityState::Unstable },
-        { 440.0f, 0.2f, StabilityState::Unstable },
-        { 440.0f, below (0.2f), StabilityState::NoPitch },
-        { 440.0f, 0.1f, StabilityState::NoPitch },
-        { 0.0f, 0.9f, StabilityState::NoPitch },
-        { -440.0f, 0.9f, StabilityState::NoPitch },
-        { 1.0e-30f, 0.6f, StabilityState::Stable },
-        { nan, 0.9f, StabilityState::NoPitch },
+        { 440.0f, 0.9f, StabilityState::Stable },          { 440.0f, 1.0f, StabilityState::Stable },
+        { 440.0f, 0.6f, StabilityState::Stable },          { 440.0f, below (0.6f), StabilityState::Unstable },
+        { 440.0f, 0.5f, StabilityState::Unstable },        { 440.0f, 0.2f, StabilityState::Unstable },
+        { 440.0f, below (0.2f), StabilityState::NoPitch }, { 440.0f, 0.1f, StabilityState::NoPitch },
+        { 0.0f, 0.9f, StabilityState::NoPitch },           { -440.0f, 0.9f, StabilityState::NoPitch },
+        { 1.0e-30f, 0.6f, StabilityState::Stable },        { nan, 0.9f, StabilityState::NoPitch },
         { 440.0f, nan, StabilityState::NoPitch },
     };
 
@@ -61,7 +55,7 @@ TEST (NoteFromFrequency, NamedCases)
 
     const Case cases[] = {
         { 440.0, 440, 69, 0.0 },
-        { 440.0 * std::pow (2.0, 1.0 / 24.0), 440, 70, -50.0 }, // m = 69.5 rounds up
+        { 440.0 * std::pow (2.0, 1.0 / 24.0), 440, 70, -50.0 },  // m = 69.5 rounds up
         { 440.0 * std::pow (2.0, -1.0 / 24.0), 440, 69, -50.0 }, // m = 68.5 rounds up too
         { 415.0, 415, 69, 0.0 },
         { 440.0, 466, 68, 100.0 * (12.0 * std::log2 (440.0 / 466.0) + 1.0) }, // about +0.6
@@ -130,11 +124,10 @@ TEST (NoteNames, TablesOctavesAndFullNames)
     };
 
     const Case cases[] = {
-        { 69, 4, "A4", "La4" },       { 60, 4, "C4", "Do4" },     { 59, 3, "B3", "Si3" },
-        { 61, 4, "C♯4", "Do♯4" },     { 70, 4, "A♯4", "La♯4" },   { 68, 4, "G♯4", "Sol♯4" },
-        { 12, 0, "C0", "Do0" },       { 11, -1, "B-1", "Si-1" },  { 0, -1, "C-1", "Do-1" },
-        { -1, -2, "B-2", "Si-2" },    { -12, -2, "C-2", "Do-2" }, { -13, -3, "B-3", "Si-3" },
-        { 127, 9, "G9", "Sol9" },     { 23, 0, "B0", "Si0" },
+        { 69, 4, "A4", "La4" },   { 60, 4, "C4", "Do4" },    { 59, 3, "B3", "Si3" },     { 61, 4, "C♯4", "Do♯4" },
+        { 70, 4, "A♯4", "La♯4" }, { 68, 4, "G♯4", "Sol♯4" }, { 12, 0, "C0", "Do0" },     { 11, -1, "B-1", "Si-1" },
+        { 0, -1, "C-1", "Do-1" }, { -1, -2, "B-2", "Si-2" }, { -12, -2, "C-2", "Do-2" }, { -13, -3, "B-3", "Si-3" },
+        { 127, 9, "G9", "Sol9" }, { 23, 0, "B0", "Si0" },
     };
 
     for (const auto& c : cases)
@@ -193,15 +186,24 @@ TEST (FindDisplayFrequency, LiveReadingOrHeldFromHistory)
         { "stable live reading shown as is", { 440.0f, 0.9f }, rising (100.0f, 0.9f, 20), 440.0f },
         { "unstable live reading shown as is", { 440.0f, 0.5f }, rising (100.0f, 0.9f, 20), 440.0f },
         { "live reading at exactly 0.2", { 123.5f, 0.2f }, {}, 123.5f },
-        { "no pitch: held eight readings before the newest reliable one", { 440.0f, 0.1f },
-          rising (200.0f, 0.9f, 20) + repeated (silence, 5), 211.0f },
-        { "zero live frequency with high confidence is not live", { 0.0f, 0.9f },
-          rising (200.0f, 0.9f, 20) + repeated (silence, 5), 211.0f },
-        { "entry eight older unreliable: the newest reliable one", { 0.0f, 0.0f },
-          rising (300.0f, 0.5f, 1) + rising (200.0f, 0.9f, 8) + repeated (noise, 3), 207.0f },
-        { "entry eight older has no frequency: the newest reliable one", { 0.0f, 0.0f },
-          repeated ({ 0.0f, 0.9f }, 1) + rising (200.0f, 0.9f, 8) + repeated (noise, 3), 207.0f },
-        { "reliable means confidence 0.6 or more", { 0.0f, 0.0f },
+        { "no pitch: held eight readings before the newest reliable one",
+          { 440.0f, 0.1f },
+          rising (200.0f, 0.9f, 20) + repeated (silence, 5),
+          211.0f },
+        { "zero live frequency with high confidence is not live",
+          { 0.0f, 0.9f },
+          rising (200.0f, 0.9f, 20) + repeated (silence, 5),
+          211.0f },
+        { "entry eight older unreliable: the newest reliable one",
+          { 0.0f, 0.0f },
+          rising (300.0f, 0.5f, 1) + rising (200.0f, 0.9f, 8) + repeated (noise, 3),
+          207.0f },
+        { "entry eight older has no frequency: the newest reliable one",
+          { 0.0f, 0.0f },
+          repeated ({ 0.0f, 0.9f }, 1) + rising (200.0f, 0.9f, 8) + repeated (noise, 3),
+          207.0f },
+        { "reliable means confidence 0.6 or more",
+          { 0.0f, 0.0f },
           rising (300.0f, 0.6f, 1) + rising (200.0f, 0.9f, 8) + repeated ({ 250.0f, below (0.6f) }, 1)
               + repeated (silence, 2),
           300.0f },
@@ -210,14 +212,22 @@ TEST (FindDisplayFrequency, LiveReadingOrHeldFromHistory)
         { "single reliable entry", { 0.0f, 0.0f }, rising (100.0f, 0.9f, 1) + repeated (silence, 4), 100.0f },
         { "empty history", { 0.0f, 0.0f }, {}, 0.0f },
         { "only unusable readings", { 90.0f, 0.1f }, repeated (noise, 50), 0.0f },
-        { "newest reliable reading 1023 back is still found", { 0.0f, 0.0f },
-          rising (500.0f, 0.9f, 1) + repeated (silence, 1023), 500.0f },
-        { "1024 unusable readings since the last reliable one", { 0.0f, 0.0f },
-          rising (500.0f, 0.9f, 20) + repeated (silence, 1024), 0.0f },
-        { "more than 1024 unusable readings", { 0.0f, 0.0f },
-          rising (500.0f, 0.9f, 20) + repeated (noise, 1500), 0.0f },
-        { "look-back beyond the ring reads as nothing", { 0.0f, 0.0f },
-          rising (500.0f, 0.9f, 20) + repeated (silence, 1020), 519.0f },
+        { "newest reliable reading 1023 back is still found",
+          { 0.0f, 0.0f },
+          rising (500.0f, 0.9f, 1) + repeated (silence, 1023),
+          500.0f },
+        { "1024 unusable readings since the last reliable one",
+          { 0.0f, 0.0f },
+          rising (500.0f, 0.9f, 20) + repeated (silence, 1024),
+          0.0f },
+        { "more than 1024 unusable readings",
+          { 0.0f, 0.0f },
+          rising (500.0f, 0.9f, 20) + repeated (noise, 1500),
+          0.0f },
+        { "look-back beyond the ring reads as nothing",
+          { 0.0f, 0.0f },
+          rising (500.0f, 0.9f, 20) + repeated (silence, 1020),
+          519.0f },
     };
 
     for (const auto& c : cases)

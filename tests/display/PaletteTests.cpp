@@ -19,12 +19,11 @@ TEST (FormatDecimal, ExamplesUseACommaAndATrueMinus)
     };
 
     const Case cases[] = {
-        { 3.04, 1, "3,0" },         { -7.86, 1, "\u22127,9" },  { -0.04, 1, "0,0" },
-        { 440.0, 2, "440,00" },     { -50.0, 0, "\u221250" },   { 25.0, 0, "25" },
-        { -0.049, 1, "0,0" },       { -0.06, 1, "\u22120,1" },  { 0.0, 1, "0,0" },
-        { -0.0, 2, "0,00" },        { 0.0, 0, "0" },            { 12.345, 3, "12,345" },
-        { -3.5, 2, "\u22123,50" },  { 1999.996, 2, "2000,00" }, { -0.004, 2, "0,00" },
-        { -0.006, 2, "\u22120,01" }, { 7.0, 0, "7" },           { -0.4, 0, "0" },
+        { 3.04, 1, "3,0" },        { -7.86, 1, "\u22127,9" },  { -0.04, 1, "0,0" },   { 440.0, 2, "440,00" },
+        { -50.0, 0, "\u221250" },  { 25.0, 0, "25" },          { -0.049, 1, "0,0" },  { -0.06, 1, "\u22120,1" },
+        { 0.0, 1, "0,0" },         { -0.0, 2, "0,00" },        { 0.0, 0, "0" },       { 12.345, 3, "12,345" },
+        { -3.5, 2, "\u22123,50" }, { 1999.996, 2, "2000,00" }, { -0.004, 2, "0,00" }, { -0.006, 2, "\u22120,01" },
+        { 7.0, 0, "7" },           { -0.4, 0, "0" },
     };
 
     for (const auto& c : cases)
@@ -46,7 +45,8 @@ TEST (FormatDecimal, NeverAHyphenNorAPointAndNoSignedZero)
             ASSERT_FALSE (result.containsChar ('-')) << value;
             ASSERT_FALSE (result.containsChar ('.')) << value;
             ASSERT_EQ (result.containsChar (',') ? 1 : 0, decimals > 0 ? 1 : 0) << value;
-            ASSERT_EQ (result.fromLastOccurrenceOf (",", false, false).length(), decimals > 0 ? decimals : result.length());
+            ASSERT_EQ (result.fromLastOccurrenceOf (",", false, false).length(),
+                       decimals > 0 ? decimals : result.length());
 
             const bool allZero = result.retainCharacters ("123456789").isEmpty();
             ASSERT_EQ (result.startsWith (minus), value < 0.0 && ! allZero) << value << " -> " << result;

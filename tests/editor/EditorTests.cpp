@@ -183,12 +183,33 @@ struct LayoutCase
 };
 
 const LayoutCase layoutCases[] = {
-    { 640, 400, { 386, 10, 28, 28 }, { 416, 10, 104, 28 }, { 522, 10, 28, 28 }, { 562, 10, 34, 28 },
-      { 600, 10, 28, 28 }, { 12, 58, 616, 159 }, { 12, 227, 616, 163 } },
-    { 520, 340, { 266, 10, 28, 28 }, { 296, 10, 104, 28 }, { 402, 10, 28, 28 }, { 442, 10, 34, 28 },
-      { 480, 10, 28, 28 }, { 12, 58, 496, 150 }, { 12, 218, 496, 112 } },
-    { 1400, 900, { 1146, 10, 28, 28 }, { 1176, 10, 104, 28 }, { 1282, 10, 28, 28 }, { 1322, 10, 34, 28 },
-      { 1360, 10, 28, 28 }, { 12, 58, 1376, 399 }, { 12, 467, 1376, 423 } },
+    { 640,
+      400,
+      { 386, 10, 28, 28 },
+      { 416, 10, 104, 28 },
+      { 522, 10, 28, 28 },
+      { 562, 10, 34, 28 },
+      { 600, 10, 28, 28 },
+      { 12, 58, 616, 159 },
+      { 12, 227, 616, 163 } },
+    { 520,
+      340,
+      { 266, 10, 28, 28 },
+      { 296, 10, 104, 28 },
+      { 402, 10, 28, 28 },
+      { 442, 10, 34, 28 },
+      { 480, 10, 28, 28 },
+      { 12, 58, 496, 150 },
+      { 12, 218, 496, 112 } },
+    { 1400,
+      900,
+      { 1146, 10, 28, 28 },
+      { 1176, 10, 104, 28 },
+      { 1282, 10, 28, 28 },
+      { 1322, 10, 34, 28 },
+      { 1360, 10, 28, 28 },
+      { 12, 58, 1376, 399 },
+      { 12, 467, 1376, 423 } },
 };
 
 TEST_F (EditorTest, OpensAt640By400WithItsButtonsAndLaysOutEveryWorkedSize)
@@ -309,7 +330,7 @@ TEST_F (EditorTest, WhenTheSoundStopsTheEntryEightReadingsOlderIsHeldUnsmoothed)
     EXPECT_EQ (state.stability, StabilityState::NoPitch);
     EXPECT_EQ (state.shownFrequency, 452.0);
     EXPECT_EQ (state.noteIndex, held.note);
-    EXPECT_DOUBLE_EQ (state.shownCents, held.cents);   // not smoothed from 0 cents
+    EXPECT_DOUBLE_EQ (state.shownCents, held.cents); // not smoothed from 0 cents
 
     // It stays put, and follows a change of A4.
     tick();
@@ -350,7 +371,7 @@ TEST_F (EditorTest, HostAutomationOfA4ReachesTheTextAndTheNoteOnTheNextTick)
     ASSERT_NEAR (editor->getDisplayState().shownCents, 0.0, 1.0e-9);
 
     setA4FromHost (450);
-    EXPECT_EQ (value->getButtonText(), "A4 440 Hz");   // not before the tick
+    EXPECT_EQ (value->getButtonText(), "A4 440 Hz"); // not before the tick
     tick();
     EXPECT_EQ (value->getButtonText(), "A4 450 Hz");
     const auto against450 = noteFromFrequency (440.0, 450);
@@ -501,7 +522,7 @@ TEST_F (A4ListInWindow, ChoosingAnItemSetsItAsOneGestureAndTheMenuWearsTheWindow
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (&menu->getLookAndFeel(), &editor->getLookAndFeel());
 
-    press (*menu, juce::KeyPress::upKey);       // from nothing highlighted: the last item
+    press (*menu, juce::KeyPress::upKey); // from nothing highlighted: the last item
     press (*menu, juce::KeyPress::returnKey);
     pumpMessages();
 
@@ -530,7 +551,7 @@ TEST_F (A4ListInWindow, AWindowClosedBeforeTheListsResultArrivesIsNotTouched)
         HostLog host (processor);
         auto* menu = openList();
         ASSERT_NE (menu, nullptr);
-        press (*menu, juce::KeyPress::downKey, 3);   // 415, 430, 432
+        press (*menu, juce::KeyPress::downKey, 3); // 415, 430, 432
         press (*menu, juce::KeyPress::returnKey);
         editor.reset();
         pumpMessages();
@@ -568,15 +589,25 @@ struct LanguageTexts
     const char* aboutLastParagraph;
 };
 
-const LanguageTexts english { "EN", "Language: English (click for Spanish)",
-                              "Calibration: the A4 frequency (415–466 Hz). Wheel or −/+ in 1 Hz steps; click for the list.",
-                              "A4 440 Hz", "Close", "Chromatic tuner by Ostrevalo. Free.",
-                              "A4: wheel or −/+ in 1 Hz steps; click the value for the list." };
+const LanguageTexts english {
+    "EN",
+    "Language: English (click for Spanish)",
+    "Calibration: the A4 frequency (415–466 Hz). Wheel or −/+ in 1 Hz steps; click for the list.",
+    "A4 440 Hz",
+    "Close",
+    "Chromatic tuner by Ostrevalo. Free.",
+    "A4: wheel or −/+ in 1 Hz steps; click the value for the list."
+};
 
-const LanguageTexts spanish { "ES", "Idioma: español (pulsa para inglés)",
-                              "Calibración: la frecuencia del La4 (415–466 Hz). Rueda o −/+ de 1 en 1; clic para la lista.",
-                              "LA4 440 Hz", "Cerrar", "Afinador cromático de Ostrevalo. Gratis.",
-                              "La4: rueda o −/+ de 1 en 1 Hz; clic en el valor para la lista." };
+const LanguageTexts spanish {
+    "ES",
+    "Idioma: español (pulsa para inglés)",
+    "Calibración: la frecuencia del La4 (415–466 Hz). Rueda o −/+ de 1 en 1; clic para la lista.",
+    "LA4 440 Hz",
+    "Cerrar",
+    "Afinador cromático de Ostrevalo. Gratis.",
+    "La4: rueda o −/+ de 1 en 1 Hz; clic en el valor para la lista."
+};
 
 class LanguageTest : public EditorTest
 {

@@ -26,15 +26,16 @@ std::vector<test_signals::Reading> readTone (double frequency, double sampleRate
 
 TEST (Estimator, TonesFrom30HzTo2kHzReadBackWithinAFractionOfACent)
 {
-    const double frequencies[] = { 30.0, 32.7, 41.2, 55.0, 82.41, 110.0, 146.83, 196.0, 261.63,
-                                   329.63, 440.0, 587.33, 880.0, 1174.66, 1567.98, 2000.0 };
+    const double frequencies[] = { 30.0,   32.7,   41.2,  55.0,   82.41, 110.0,   146.83,  196.0,
+                                   261.63, 329.63, 440.0, 587.33, 880.0, 1174.66, 1567.98, 2000.0 };
     double worstCents = 0.0;
 
     for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
         for (const int harmonics : { 1, 6 })
             for (const double frequency : frequencies)
             {
-                SCOPED_TRACE (testing::Message() << frequency << " Hz, " << harmonics << " harmonics at " << sampleRate);
+                SCOPED_TRACE (testing::Message()
+                              << frequency << " Hz, " << harmonics << " harmonics at " << sampleRate);
                 const auto readings = readTone (frequency, sampleRate, harmonics);
                 ASSERT_FALSE (readings.empty());
 
@@ -114,7 +115,8 @@ TEST (Estimator, RangeEndsAt2050Hz)
         for (const auto& c : { Case { 2040.0, true }, Case { 2070.0, false } })
             for (const int harmonics : { 1, 3 })
             {
-                SCOPED_TRACE (testing::Message() << c.frequency << " Hz, " << harmonics << " harmonics at " << sampleRate);
+                SCOPED_TRACE (testing::Message()
+                              << c.frequency << " Hz, " << harmonics << " harmonics at " << sampleRate);
                 const auto readings = readTone (c.frequency, sampleRate, harmonics, 0.5);
                 if (c.reads)
                 {
@@ -175,7 +177,8 @@ TEST (Estimator, RefinementQualityIsTheResidualOverBothStretchesEnergy)
         double quality;
     };
 
-    for (const auto& c : { Case { { 1.0 }, 1.0, 0.0 }, Case { { 1.0, 3.0 }, 0.5, 0.2 }, Case { { 1.0, 4.5 }, 0.5, 2.0 / (1.0 + 4.5 * 4.5) } })
+    for (const auto& c : { Case { { 1.0 }, 1.0, 0.0 }, Case { { 1.0, 3.0 }, 0.5, 0.2 },
+                           Case { { 1.0, 4.5 }, 0.5, 2.0 / (1.0 + 4.5 * 4.5) } })
     {
         SCOPED_TRACE (testing::Message() << c.amplitudes.size() << " harmonics at " << c.periods << " period");
         PitchAnalyser analyser;
@@ -220,7 +223,8 @@ TEST (Estimator, AboveAbout461kHzTheCoarsePeriodStands)
             EXPECT_GE (readings.back().confidence, 0.6f);
 
             double quality = 1.0;
-            const double refined = PitchAnalyserTestAccess::refineForMatch (analyser, c.sampleRate / frequency, quality);
+            const double refined = PitchAnalyserTestAccess::refineForMatch (analyser, c.sampleRate / frequency,
+                                                                            quality);
             EXPECT_EQ (refined > 0.0, c.refines);
         }
 }

@@ -47,7 +47,9 @@ TEST (Publication, ConfidenceSequences)
     const Case cases[] = {
         { "steady", std::vector<double> (6, 440.0), 0.01, { 0.24f, 0.48f, 0.72f, 0.96f, 0.96f, 0.96f } },
         { "alternating 2 cents", { 440.0, up2, 440.0, up2, 440.0 }, 0.01, { 0.24f, 0.48f, 0.576f, 0.768f, 0.768f } },
-        { "gliding 5 cents a reading", { 440.0, 440.0 * step5, 440.0 * step5 * step5, 440.0 * std::pow (step5, 3.0) }, 0.0,
+        { "gliding 5 cents a reading",
+          { 440.0, 440.0 * step5, 440.0 * step5 * step5, 440.0 * std::pow (step5, 3.0) },
+          0.0,
           { 0.25f, 0.5f, 0.75f, 1.0f } },
         { "aperiodic", std::vector<double> (5, 440.0), 0.25, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
     };

@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const int a4 = processor.a4->get();
 
-    if (a4 < 415 || a4 > 466 || (float) a4 != processor.a4->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (processor.a4)->getValue()))
+    if (a4 < 415 || a4 > 466
+        || (float) a4
+               != processor.a4->convertFrom0to1 (
+                   static_cast<juce::AudioProcessorParameter*> (processor.a4)->getValue()))
         fail ("A4 out of range or not an integer", a4);
 
     juce::MemoryBlock saved;

@@ -11,17 +11,17 @@ namespace rtguard
 {
 enum class Kind
 {
-    heap,       // malloc, free, new, delete, mmap and their relatives
-    lock,       // mutex, read-write lock, semaphore, condition, join
-    blocking    // file, socket and sleep system calls
+    heap,    // malloc, free, new, delete, mmap and their relatives
+    lock,    // mutex, read-write lock, semaphore, condition, join
+    blocking // file, socket and sleep system calls
 };
 
 struct Event
 {
     Kind kind;
     const char* function;
-    void* caller;    // return address in the calling code
-    void* object;    // the mutex for locks, else null
+    void* caller; // return address in the calling code
+    void* object; // the mutex for locks, else null
 };
 
 /** [any thread] Arms or disarms the calling thread. */

@@ -116,22 +116,24 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     std::vector<std::thread> threads;
 
     for (size_t r = 0; r < readers.size(); ++r)
-        threads.emplace_back ([&, r]
-        {
-            // Every reader runs at least a few rounds, even on a busy machine.
-            while (! audioDone.load() || rounds[r].load() < 3)
+        threads.emplace_back (
+            [&, r]
             {
-                readers[r].readOnce (processor);
-                rounds[r].fetch_add (1);
-                std::this_thread::yield();
-            }
-        });
+                // Every reader runs at least a few rounds, even on a busy machine.
+                while (! audioDone.load() || rounds[r].load() < 3)
+                {
+                    readers[r].readOnce (processor);
+                    rounds[r].fetch_add (1);
+                    std::this_thread::yield();
+                }
+            });
 
-    std::thread audio ([&]
-    {
-        runAudioThread (processor, 1500);
-        audioDone = true;
-    });
+    std::thread audio (
+        [&]
+        {
+            runAudioThread (processor, 1500);
+            audioDone = true;
+        });
 
     audio.join();
 

@@ -72,7 +72,8 @@ void fillInput (std::vector<std::vector<float>>& channels, long& position, int n
 {
     for (int i = 0; i < n; ++i, ++position)
     {
-        const auto x = position % 4999 == 0 ? std::nanf ("") : (float) (0.5 * std::sin (2.0 * M_PI * 220.0 * (double) position / rate));
+        const auto x = position % 4999 == 0 ? std::nanf ("")
+                                            : (float) (0.5 * std::sin (2.0 * M_PI * 220.0 * (double) position / rate));
         channels[0][(size_t) i] = x;
         channels[1][(size_t) i] = x;
     }
@@ -84,10 +85,10 @@ struct Findings
     long processCalls = 0;
     long automationPoints = 0;
     long audioThreads = 0;
-    long wrapperHeapAllowed = 0;   // the LV2 wrapper's known reallocations
+    long wrapperHeapAllowed = 0; // the LV2 wrapper's known reallocations
     long heap = 0, loaderHeap = 0, blocking = 0, locks = 0;
-    size_t mostMutexesInARun = 0;   // each instance has its own locks
-    std::vector<std::string> offences;   // heap and blocking calls
+    size_t mostMutexesInARun = 0;      // each instance has its own locks
+    std::vector<std::string> offences; // heap and blocking calls
 
     /** Takes in the events of one run of one instance. */
     void collect()
@@ -134,19 +135,20 @@ struct Findings
         EXPECT_LE (heap, wrapperHeapAllowed) << format << ": heap calls on the audio thread:" << list;
         EXPECT_EQ (blocking, 0) << format << ": blocking calls on the audio thread:" << list;
         EXPECT_LE (loaderHeap, audioThreads) << format << ": the loader allocated more than once per thread";
-        EXPECT_LE (locks, processCalls + automationPoints) << format << ": more locks than process calls and automation points";
+        EXPECT_LE (locks, processCalls + automationPoints)
+            << format << ": more locks than process calls and automation points";
         EXPECT_LE (mostMutexesInARun, (size_t) 2) << format << ": locks on more than the callback and parameter locks";
         std::printf ("%s: %ld process calls (%ld automation points, %ld threads): %ld heap calls (%ld allowed), "
                      "%ld loader thread-local blocks, %ld blocking calls, %ld locks, at most %zu mutex(es) per run\n",
-                     format, processCalls, automationPoints, audioThreads, heap, wrapperHeapAllowed, loaderHeap, blocking, locks, mostMutexesInARun);
+                     format, processCalls, automationPoints, audioThreads, heap, wrapperHeapAllowed, loaderHeap,
+                     blocking, locks, mostMutexesInARun);
     }
 };
 
 //==============================================================================
 // VST3: the host's side of the interfaces, none of which allocates on the
 // audio thread.
-template <typename Interface>
-struct HostObject : Interface
+template <typename Interface> struct HostObject : Interface
 {
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
@@ -254,15 +256,19 @@ struct ParameterChanges : HostObject<Vst::IParameterChanges>
     bool active = false;
 
     int32 PLUGIN_API getParameterCount() override { return active ? 1 : 0; }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return active && index == 0 ? &queue : nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return active && index == 0 ? &queue : nullptr;
+    }
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
 };
 
-template <typename Interface>
-Interface* queryFrom (FUnknown* object)
+template <typename Interface> Interface* queryFrom (FUnknown* object)
 {
     void* result = nullptr;
-    return object != nullptr && object->queryInterface (Interface::iid, &result) == kResultOk ? static_cast<Interface*> (result) : nullptr;
+    return object != nullptr && object->queryInterface (Interface::iid, &result) == kResultOk
+             ? static_cast<Interface*> (result)
+             : nullptr;
 }
 
 struct Vst3Plugin
@@ -310,7 +316,7 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
     ASSERT_NE (plugin.library, nullptr) << dlerror();
 
     auto entry = (bool (*) (void*)) dlsym (plugin.library, "ModuleEntry");
-    auto getFactory = (IPluginFactory* (*)()) dlsym (plugin.library, "GetPluginFactory");
+    auto getFactory = (IPluginFactory * (*) ()) dlsym (plugin.library, "GetPluginFactory");
     ASSERT_TRUE (entry != nullptr && getFactory != nullptr);
     ASSERT_TRUE (entry (plugin.library));
     plugin.factory = owned (getFactory());
@@ -374,7 +380,12 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
     // Prepared again at each rate, as a host does when the project's rate
     // changes. Stereo only: as a VST3 the plug-in refuses mono, so that no
     // host's mismatched buffers can make the wrapper silence a track.
-    const struct { double rate; Vst::SpeakerArrangement arrangement; int channels; } runs[] = {
+    const struct
+    {
+        double rate;
+        Vst::SpeakerArrangement arrangement;
+        int channels;
+    } runs[] = {
         { 48000.0, Vst::SpeakerArr::kStereo, 2 },
         { 44100.0, Vst::SpeakerArr::kStereo, 2 },
         { 96000.0, Vst::SpeakerArr::kStereo, 2 },
@@ -395,71 +406,76 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
         // The host's other threads: state saved and restored, and the A4
         // parameter moved from the controller, all while audio runs.
         std::atomic<bool> audioDone { false };
-        std::thread other ([&]
-        {
-            int step = 0;
-
-            while (! audioDone.load())
+        std::thread other (
+            [&]
             {
-                MemoryStream stream;
-                plugin.component->getState (&stream);
-                stream.position = 0;
-                plugin.component->setState (&stream);
-                plugin.controller->setParamNormalized (plugin.a4Id, (step++ % 52) / 51.0);
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-        });
+                int step = 0;
 
-        std::thread audio ([&]
-        {
-            Vst::AudioBusBuffers inBus {}, outBus {};
-            inBus.numChannels = outBus.numChannels = run.channels;
-            inBus.channelBuffers32 = inputPointers;
-            outBus.channelBuffers32 = outputPointers;
+                while (! audioDone.load())
+                {
+                    MemoryStream stream;
+                    plugin.component->getState (&stream);
+                    stream.position = 0;
+                    plugin.component->setState (&stream);
+                    plugin.controller->setParamNormalized (plugin.a4Id, (step++ % 52) / 51.0);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            });
 
-            Vst::ProcessContext context {};
-            context.sampleRate = run.rate;
-
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
-            data.inputParameterChanges = &changes;
-            data.processContext = &context;
-
-            int call = 0;
-
-            for (const int n : blockSizes ((unsigned) run.rate))
+        std::thread audio (
+            [&]
             {
-                fillInput (input, position, n, run.rate);
+                Vst::AudioBusBuffers inBus {}, outBus {};
+                inBus.numChannels = outBus.numChannels = run.channels;
+                inBus.channelBuffers32 = inputPointers;
+                outBus.channelBuffers32 = outputPointers;
 
-                // Automation in every third block.
-                changes.active = call % 3 == 0;
-                changes.queue.points = 2;
-                changes.queue.offsets[0] = 0;
-                changes.queue.values[0] = (call % 52) / 51.0;
-                changes.queue.offsets[1] = n - 1;
-                changes.queue.values[1] = ((call + 7) % 52) / 51.0;
+                Vst::ProcessContext context {};
+                context.sampleRate = run.rate;
 
-                data.numSamples = n;
-                findings.automationPoints += changes.active ? changes.queue.points : 0;
-                rtguard::arm();
-                plugin.processor->process (data);
-                rtguard::disarm();
+                Vst::ProcessData data;
+                data.processMode = Vst::kRealtime;
+                data.symbolicSampleSize = Vst::kSample32;
+                data.numInputs = data.numOutputs = 1;
+                data.inputs = &inBus;
+                data.outputs = &outBus;
+                data.inputParameterChanges = &changes;
+                data.processContext = &context;
 
-                for (int ch = 0; ch < run.channels; ++ch)
-                    passedThrough = passedThrough && std::memcmp (input[(size_t) ch].data(), output[(size_t) ch].data(), sizeof (float) * (size_t) n) == 0;
+                int call = 0;
 
-                context.projectTimeSamples += n;
-                ++call;
-            }
+                for (const int n : blockSizes ((unsigned) run.rate))
+                {
+                    fillInput (input, position, n, run.rate);
 
-            findings.processCalls += call;
-            findings.audioThreads += 1;
-            audioDone = true;
-        });
+                    // Automation in every third block.
+                    changes.active = call % 3 == 0;
+                    changes.queue.points = 2;
+                    changes.queue.offsets[0] = 0;
+                    changes.queue.values[0] = (call % 52) / 51.0;
+                    changes.queue.offsets[1] = n - 1;
+                    changes.queue.values[1] = ((call + 7) % 52) / 51.0;
+
+                    data.numSamples = n;
+                    findings.automationPoints += changes.active ? changes.queue.points : 0;
+                    rtguard::arm();
+                    plugin.processor->process (data);
+                    rtguard::disarm();
+
+                    for (int ch = 0; ch < run.channels; ++ch)
+                        passedThrough = passedThrough
+                                     && std::memcmp (input[(size_t) ch].data(), output[(size_t) ch].data(),
+                                                     sizeof (float) * (size_t) n)
+                                            == 0;
+
+                    context.projectTimeSamples += n;
+                    ++call;
+                }
+
+                findings.processCalls += call;
+                findings.audioThreads += 1;
+                audioDone = true;
+            });
 
         audio.join();
         other.join();
@@ -525,10 +541,11 @@ int portIndex (const std::string& ttl, const std::string& symbol)
 /** State saved by the plug-in, kept by the host. */
 struct StoredState
 {
-    std::map<uint32_t, std::pair<uint32_t, std::vector<char>>> values;   // key -> (type, bytes)
+    std::map<uint32_t, std::pair<uint32_t, std::vector<char>>> values; // key -> (type, bytes)
 };
 
-LV2_State_Status storeValue (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
+LV2_State_Status storeValue (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+                             uint32_t)
 {
     auto* state = static_cast<StoredState*> (handle);
     const auto* bytes = static_cast<const char*> (value);
@@ -556,7 +573,8 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
     const int audioIn[] = { portIndex (ttl, "audio_in_1"), portIndex (ttl, "audio_in_2") };
     const int audioOut[] = { portIndex (ttl, "audio_out_1"), portIndex (ttl, "audio_out_2") };
     const int atomIn = portIndex (ttl, "in"), atomOut = portIndex (ttl, "out");
-    const int latency = portIndex (ttl, "latency"), freeWheeling = portIndex (ttl, "freeWheeling"), enabled = portIndex (ttl, "enabled");
+    const int latency = portIndex (ttl, "latency"), freeWheeling = portIndex (ttl, "freeWheeling"),
+              enabled = portIndex (ttl, "enabled");
     ASSERT_TRUE (audioIn[1] >= 0 && audioOut[1] >= 0 && atomIn >= 0 && atomOut >= 0) << "ports not found in dsp.ttl";
 
     std::smatch prefix;
@@ -571,16 +589,21 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
     ASSERT_NE (descriptor, nullptr);
 
     UridMap uridMap;
-    LV2_URID_Map map { &uridMap, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
-    LV2_URID_Unmap unmap { &uridMap, [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<UridMap*> (h)->unmap (id); } };
+    LV2_URID_Map map { &uridMap,
+                       [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
+    LV2_URID_Unmap unmap { &uridMap, [] (LV2_URID_Unmap_Handle h, LV2_URID id)
+                           { return static_cast<UridMap*> (h)->unmap (id); } };
     const int32_t maxLength = maxBlock, minLength = 1;
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map.map (map.handle, LV2_ATOM__Int), &maxLength },
-        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), map.map (map.handle, LV2_ATOM__Int), &minLength },
+        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
+          map.map (map.handle, LV2_ATOM__Int), &maxLength },
+        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t),
+          map.map (map.handle, LV2_ATOM__Int), &minLength },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
     const LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap },
-                      optionsFeature { LV2_OPTIONS__options, (void*) options }, boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        optionsFeature { LV2_OPTIONS__options, (void*) options },
+        boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
 
     const auto sequenceType = map.map (map.handle, LV2_ATOM__Sequence);
@@ -606,9 +629,9 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
     {
         auto* instance = descriptor->instantiate (descriptor, rate, bundle.c_str(), features);
         ASSERT_NE (instance, nullptr);
-        const auto* state = descriptor->extension_data != nullptr
-                              ? static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface))
-                              : nullptr;
+        const auto* state = descriptor->extension_data != nullptr ? static_cast<const LV2_State_Interface*> (
+                                descriptor->extension_data (LV2_STATE__interface))
+                                                                  : nullptr;
         ASSERT_NE (state, nullptr);
 
         if (! saved.values.empty())
@@ -621,85 +644,94 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
         }
         descriptor->connect_port (instance, (uint32_t) atomIn, atomInput);
         descriptor->connect_port (instance, (uint32_t) atomOut, atomOutput);
-        if (latency >= 0) descriptor->connect_port (instance, (uint32_t) latency, &latencyValue);
-        if (freeWheeling >= 0) descriptor->connect_port (instance, (uint32_t) freeWheeling, &freeWheelingValue);
-        if (enabled >= 0) descriptor->connect_port (instance, (uint32_t) enabled, &enabledValue);
+        if (latency >= 0)
+            descriptor->connect_port (instance, (uint32_t) latency, &latencyValue);
+        if (freeWheeling >= 0)
+            descriptor->connect_port (instance, (uint32_t) freeWheeling, &freeWheelingValue);
+        if (enabled >= 0)
+            descriptor->connect_port (instance, (uint32_t) enabled, &enabledValue);
         descriptor->activate (instance);
 
         // The host saves the state while audio runs, as LV2 allows.
         std::atomic<bool> audioDone { false };
-        std::thread other ([&]
-        {
-            while (! audioDone.load())
+        std::thread other (
+            [&]
             {
-                StoredState snapshot;
-                state->save (instance, storeValue, &snapshot, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-        });
-
-        std::thread audio ([&]
-        {
-            int call = 0;
-            int previous = maxBlock;
-
-            for (const int n : blockSizes ((unsigned) rate + 1))
-            {
-                // The framework's LV2 wrapper resizes its buffer to each run,
-                // keeping the content: a longer run than the last one
-                // reallocates it (one malloc, one free).
-                if (n > previous)
-                    findings.wrapperHeapAllowed += 2;
-                previous = n;
-
-                fillInput (input, position, n, rate);
-
-                // The input sequence, with a patch:Set of A4 in every third
-                // block, written by the host before the call.
-                lv2_atom_forge_set_buffer (&forge, atomInput, sizeof (atomInput));
-                LV2_Atom_Forge_Frame sequence;
-                lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-                if (call % 3 == 0)
+                while (! audioDone.load())
                 {
-                    LV2_Atom_Forge_Frame object;
-                    lv2_atom_forge_frame_time (&forge, 0);
-                    lv2_atom_forge_object (&forge, &object, 0, patchSet);
-                    lv2_atom_forge_key (&forge, patchProperty);
-                    lv2_atom_forge_urid (&forge, a4Urid);
-                    lv2_atom_forge_key (&forge, patchValue);
-                    lv2_atom_forge_float (&forge, (float) (415 + call % 52));
-                    lv2_atom_forge_pop (&forge, &object);
-                    ++findings.automationPoints;
+                    StoredState snapshot;
+                    state->save (instance, storeValue, &snapshot, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            });
+
+        std::thread audio (
+            [&]
+            {
+                int call = 0;
+                int previous = maxBlock;
+
+                for (const int n : blockSizes ((unsigned) rate + 1))
+                {
+                    // The framework's LV2 wrapper resizes its buffer to each run,
+                    // keeping the content: a longer run than the last one
+                    // reallocates it (one malloc, one free).
+                    if (n > previous)
+                        findings.wrapperHeapAllowed += 2;
+                    previous = n;
+
+                    fillInput (input, position, n, rate);
+
+                    // The input sequence, with a patch:Set of A4 in every third
+                    // block, written by the host before the call.
+                    lv2_atom_forge_set_buffer (&forge, atomInput, sizeof (atomInput));
+                    LV2_Atom_Forge_Frame sequence;
+                    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+                    if (call % 3 == 0)
+                    {
+                        LV2_Atom_Forge_Frame object;
+                        lv2_atom_forge_frame_time (&forge, 0);
+                        lv2_atom_forge_object (&forge, &object, 0, patchSet);
+                        lv2_atom_forge_key (&forge, patchProperty);
+                        lv2_atom_forge_urid (&forge, a4Urid);
+                        lv2_atom_forge_key (&forge, patchValue);
+                        lv2_atom_forge_float (&forge, (float) (415 + call % 52));
+                        lv2_atom_forge_pop (&forge, &object);
+                        ++findings.automationPoints;
+                    }
+
+                    lv2_atom_forge_pop (&forge, &sequence);
+
+                    // The output sequence offers its whole capacity.
+                    auto* out = reinterpret_cast<LV2_Atom*> (atomOutput);
+                    out->size = (uint32_t) (sizeof (atomOutput) - sizeof (LV2_Atom));
+                    out->type = chunkType;
+
+                    rtguard::arm();
+                    descriptor->run (instance, (uint32_t) n);
+                    rtguard::disarm();
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        passedThrough = passedThrough
+                                     && std::memcmp (input[(size_t) ch].data(), output[(size_t) ch].data(),
+                                                     sizeof (float) * (size_t) n)
+                                            == 0;
+                    ++call;
                 }
 
-                lv2_atom_forge_pop (&forge, &sequence);
-
-                // The output sequence offers its whole capacity.
-                auto* out = reinterpret_cast<LV2_Atom*> (atomOutput);
-                out->size = (uint32_t) (sizeof (atomOutput) - sizeof (LV2_Atom));
-                out->type = chunkType;
-
-                rtguard::arm();
-                descriptor->run (instance, (uint32_t) n);
-                rtguard::disarm();
-
-                for (int ch = 0; ch < 2; ++ch)
-                    passedThrough = passedThrough && std::memcmp (input[(size_t) ch].data(), output[(size_t) ch].data(), sizeof (float) * (size_t) n) == 0;
-                ++call;
-            }
-
-            findings.processCalls += call;
-            findings.audioThreads += 1;
-            audioDone = true;
-        });
+                findings.processCalls += call;
+                findings.audioThreads += 1;
+                audioDone = true;
+            });
 
         audio.join();
         other.join();
         findings.collect();
 
         saved = {};
-        ASSERT_EQ (state->save (instance, storeValue, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features), LV2_STATE_SUCCESS);
+        ASSERT_EQ (state->save (instance, storeValue, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features),
+                   LV2_STATE_SUCCESS);
         EXPECT_FALSE (saved.values.empty());
         descriptor->deactivate (instance);
         descriptor->cleanup (instance);

@@ -67,7 +67,7 @@ enum class Segment
     tone,
     noise,
     silence,
-    toneWithBadBursts,   // NaN, +Inf, -Inf and huge values now and then
+    toneWithBadBursts, // NaN, +Inf, -Inf and huge values now and then
     denormals
 };
 
@@ -75,11 +75,11 @@ const char* nameOf (Segment s)
 {
     switch (s)
     {
-        case Segment::tone:              return "tone";
-        case Segment::noise:             return "noise";
-        case Segment::silence:           return "silence";
+        case Segment::tone: return "tone";
+        case Segment::noise: return "noise";
+        case Segment::silence: return "silence";
         case Segment::toneWithBadBursts: return "tone with NaN/Inf bursts";
-        case Segment::denormals:         return "denormals";
+        case Segment::denormals: return "denormals";
     }
     return "?";
 }
@@ -131,8 +131,7 @@ struct Failures
 {
     std::atomic<int> count { 0 };
 
-    template <typename... Args>
-    void report (const char* format, Args... args)
+    template <typename... Args> void report (const char* format, Args... args)
     {
         if (count.fetch_add (1) < 20)
         {
@@ -160,56 +159,57 @@ int main (int argc, char** argv)
 
     std::atomic<bool> audioDone { false };
     std::atomic<long> polls { 0 };
-    std::atomic<double> audioPosition { 0.0 };   // seconds of audio processed so far
-    double longestPollGap = 0.0;   // seconds of audio processed without a new reading
+    std::atomic<double> audioPosition { 0.0 }; // seconds of audio processed so far
+    double longestPollGap = 0.0;               // seconds of audio processed without a new reading
 
-    std::thread poll ([&]
-    {
-        using clock = std::chrono::steady_clock;
-        auto lastCount = processor.analyser.history.writeCount.load();
-        auto lastChange = audioPosition.load();
-        auto next = clock::now();
-
-        while (! audioDone.load())
+    std::thread poll (
+        [&]
         {
-            next += std::chrono::microseconds (33333);
-            std::this_thread::sleep_until (next);
+            using clock = std::chrono::steady_clock;
+            auto lastCount = processor.analyser.history.writeCount.load();
+            auto lastChange = audioPosition.load();
+            auto next = clock::now();
 
-            const auto shown = findDisplayFrequency (processor.analyser);
-            const auto state = stabilityOf (processor.analyser.reading.frequency.load(),
-                                            processor.analyser.reading.confidence.load());
-            const auto a4 = processor.a4->get();
-
-            if (! (shown == 0.0f || (shown >= 29.0f && shown <= 2050.0f)))
-                failures.report ("poll shows %g Hz", (double) shown);
-
-            if (shown > 0.0f)
-                (void) noteFromFrequency (shown, a4);
-
-            for (uint32_t i = 0; i < ReadingHistory::historySize; ++i)
+            while (! audioDone.load())
             {
-                const auto entry = processor.analyser.history.entryBack (i);
+                next += std::chrono::microseconds (33333);
+                std::this_thread::sleep_until (next);
 
-                if (! (std::isfinite (entry.frequency) && std::isfinite (entry.confidence)))
-                    failures.report ("history entry %u is not finite", i);
+                const auto shown = findDisplayFrequency (processor.analyser);
+                const auto state = stabilityOf (processor.analyser.reading.frequency.load(),
+                                                processor.analyser.reading.confidence.load());
+                const auto a4 = processor.a4->get();
+
+                if (! (shown == 0.0f || (shown >= 29.0f && shown <= 2050.0f)))
+                    failures.report ("poll shows %g Hz", (double) shown);
+
+                if (shown > 0.0f)
+                    (void) noteFromFrequency (shown, a4);
+
+                for (uint32_t i = 0; i < ReadingHistory::historySize; ++i)
+                {
+                    const auto entry = processor.analyser.history.entryBack (i);
+
+                    if (! (std::isfinite (entry.frequency) && std::isfinite (entry.confidence)))
+                        failures.report ("history entry %u is not finite", i);
+                }
+
+                (void) state;
+                // Measured in audio, not in wall time: on a busy machine the
+                // audio thread itself may stall, which is not a stuck reading.
+                const auto count = processor.analyser.history.writeCount.load();
+                const auto now = audioPosition.load();
+
+                if (count != lastCount)
+                {
+                    lastCount = count;
+                    lastChange = now;
+                }
+
+                longestPollGap = std::max (longestPollGap, now - lastChange);
+                polls.fetch_add (1);
             }
-
-            (void) state;
-            // Measured in audio, not in wall time: on a busy machine the
-            // audio thread itself may stall, which is not a stuck reading.
-            const auto count = processor.analyser.history.writeCount.load();
-            const auto now = audioPosition.load();
-
-            if (count != lastCount)
-            {
-                lastCount = count;
-                lastChange = now;
-            }
-
-            longestPollGap = std::max (longestPollGap, now - lastChange);
-            polls.fetch_add (1);
-        }
-    });
+        });
 
     std::mt19937 random (20261213);
     std::uniform_real_distribution<double> uniform (0.0, 1.0);
@@ -224,7 +224,7 @@ int main (int argc, char** argv)
         for (int frames = 0; frames <= 8; ++frames)
             blockCosts[{ r, frames }];
 
-    long startKilobytes = 0;   // measured after the first minute of audio
+    long startKilobytes = 0; // measured after the first minute of audio
     long peakKilobytes = 0;
     double audioDoneSeconds = 0.0;
     double cpuSeconds = 0.0;
@@ -248,7 +248,7 @@ int main (int argc, char** argv)
 
         const auto kind = (Segment) (segments++ % 5);
         const double seconds = 2.0 + 6.0 * uniform (random);
-        const double frequency = 40.0 * std::pow (45.0, uniform (random));   // 40..1800 Hz
+        const double frequency = 40.0 * std::pow (45.0, uniform (random)); // 40..1800 Hz
         const double amplitude = 0.05 + 0.85 * uniform (random);
         const auto samples = (long) (seconds * rate);
         double phase = 0.0;
@@ -269,11 +269,8 @@ int main (int argc, char** argv)
                         if (phase > juce::MathConstants<double>::twoPi)
                             phase -= juce::MathConstants<double>::twoPi;
                         break;
-                    case Segment::noise:
-                        x = (float) (amplitude * (2.0 * uniform (random) - 1.0));
-                        break;
-                    case Segment::silence:
-                        break;
+                    case Segment::noise: x = (float) (amplitude * (2.0 * uniform (random) - 1.0)); break;
+                    case Segment::silence: break;
                     case Segment::denormals:
                         x = std::numeric_limits<float>::denorm_min() * (float) (1 + (n % 1000));
                         break;
@@ -281,10 +278,10 @@ int main (int argc, char** argv)
 
                 // A burst of 16 bad samples every half second, not in the
                 // last second, so the tone is still found by the end.
-                if (kind == Segment::toneWithBadBursts && n < samples - (long) rate
-                    && n % (long) (rate / 2) < 16)
+                if (kind == Segment::toneWithBadBursts && n < samples - (long) rate && n % (long) (rate / 2) < 16)
                 {
-                    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    const float bad[] = { std::numeric_limits<float>::quiet_NaN(),
+                                          std::numeric_limits<float>::infinity(),
                                           -std::numeric_limits<float>::infinity(), 3.0e38f };
                     x = bad[(n / 4) % 4];
                 }
@@ -301,7 +298,8 @@ int main (int argc, char** argv)
             const auto frames = (int) (processor.analyser.history.writeCount.load() - framesBefore);
             cpuSeconds += spent;
 
-            audioPosition.store (audioPosition.load (std::memory_order_relaxed) + blockSize / rate, std::memory_order_relaxed);
+            audioPosition.store (audioPosition.load (std::memory_order_relaxed) + blockSize / rate,
+                                 std::memory_order_relaxed);
 
             if (contextSwitches() == switchesBefore)
                 blockCosts[{ rate, std::min (frames, 8) }].add (spent);
@@ -318,13 +316,14 @@ int main (int argc, char** argv)
         if (kind == Segment::tone || kind == Segment::toneWithBadBursts)
         {
             if (state == StabilityState::NoPitch || std::abs (shown / frequency - 1.0) > 0.005)
-                failures.report ("%s of %.2f Hz at %.0f Hz ends showing %.2f Hz (state %d)",
-                                 nameOf (kind), frequency, rate, (double) shown, (int) state);
+                failures.report ("%s of %.2f Hz at %.0f Hz ends showing %.2f Hz (state %d)", nameOf (kind), frequency,
+                                 rate, (double) shown, (int) state);
         }
         else if (kind == Segment::silence || kind == Segment::denormals)
         {
             if (state != StabilityState::NoPitch)
-                failures.report ("%s at %.0f Hz ends showing %.2f Hz (state %d)", nameOf (kind), rate, (double) shown, (int) state);
+                failures.report ("%s at %.0f Hz ends showing %.2f Hz (state %d)", nameOf (kind), rate, (double) shown,
+                                 (int) state);
         }
 
         if (startKilobytes == 0 && audioDoneSeconds >= 60.0)
@@ -363,7 +362,8 @@ int main (int argc, char** argv)
 
     std::printf ("soak: %.0f s of audio in %d segments, %.1f s wall, %.1f s audio-thread CPU: %.0fx real time\n",
                  audioDoneSeconds, segments, wallSeconds, cpuSeconds, speed);
-    std::printf ("soak: %ld polls at 30 Hz, longest without a new reading %.3f s of audio\n", polls.load(), longestPollGap);
+    std::printf ("soak: %ld polls at 30 Hz, longest without a new reading %.3f s of audio\n", polls.load(),
+                 longestPollGap);
     std::printf ("soak: RSS %ld kB at start, peak %ld kB (growth %ld kB)\n", startKilobytes, peakKilobytes, growth);
     std::printf ("soak: longest block %.1fx the median of its kind (%.0f Hz, %d frames analysed); "
                  "%ld of %ld blocks above 10x; %ld blocks switched out by the scheduler not counted\n",

@@ -39,7 +39,7 @@ const juce::Rectangle<int> centsBox { 266, 72, 344, 39 };
 const juce::Rectangle<int> statusWordBox { 329, 183, 82, 20 };
 const juce::Rectangle<int> zeroLabelBox { 418, 161, 40, 16 };
 const int statusDotX = 317, statusDotY = 193; // centre pixel of the 8 px dot at (313, 189)
-const int barY = 192;                           // a middle row of the bar (411, 191, 152, 4)
+const int barY = 192;                         // a middle row of the bar (411, 191, 152, 4)
 
 // Pixels of one row that carry exactly the given colour, left to right.
 std::vector<int> columnsOfColour (const juce::Image& image, int y, int fromX, int toX, juce::Colour colour)
@@ -63,9 +63,9 @@ TEST (CentsText, SignOnlyWhereTheRoundedValueHasOne)
     };
 
     const Case cases[] = {
-        { 69, 2.0, "+2,0 ct" },           { 69, -0.04, "0,0 ct" },  { 69, 0.04, "0,0 ct" },
-        { 69, 0.05, "+0,1 ct" },          { 69, -7.86, "\u22127,9 ct" }, { 69, 12.34, "+12,3 ct" },
-        { 69, -50.0, "\u221250,0 ct" },   { 69, 50.0, "+50,0 ct" }, { -1, 12.0, "\u2014 ct" },
+        { 69, 2.0, "+2,0 ct" },         { 69, -0.04, "0,0 ct" },       { 69, 0.04, "0,0 ct" },
+        { 69, 0.05, "+0,1 ct" },        { 69, -7.86, "\u22127,9 ct" }, { 69, 12.34, "+12,3 ct" },
+        { 69, -50.0, "\u221250,0 ct" }, { 69, 50.0, "+50,0 ct" },      { -1, 12.0, "\u2014 ct" },
     };
 
     for (const auto& c : cases)
@@ -133,10 +133,10 @@ TEST (MainDisplay, NeedleMarkerAndColoursFollowTheReading)
     {
         const char* name;
         DisplaySnapshot shown;
-        int needleLeft;        // two whole pixels under the 3 px needle
-        juce::Colour state;    // cents text, needle, marker
-        juce::Colour noteInk;  // name and octave
-        juce::Colour status;   // dot and bar
+        int needleLeft;       // two whole pixels under the 3 px needle
+        juce::Colour state;   // cents text, needle, marker
+        juce::Colour noteInk; // name and octave
+        juce::Colour status;  // dot and bar
         juce::Colour word;
     };
 
@@ -169,15 +169,16 @@ TEST (MainDisplay, NeedleMarkerAndColoursFollowTheReading)
         const auto image = paintDefault (c.shown);
 
         // Row 120 lies in the meter above every tick but the centre one.
-        EXPECT_EQ (columnsOfColour (image, 120, 250, 628, c.state), (std::vector<int> { c.needleLeft, c.needleLeft + 1 }))
+        EXPECT_EQ (columnsOfColour (image, 120, 250, 628, c.state),
+                   (std::vector<int> { c.needleLeft, c.needleLeft + 1 }))
             << c.name;
         expectPixel (image, c.needleLeft, 158, c.state, std::string (c.name) + ": needle down to the meter's bottom");
-        expectPixel (image, c.needleLeft + 1, 104, c.state,
-                     std::string (c.name) + ": marker above the needle");
+        expectPixel (image, c.needleLeft + 1, 104, c.state, std::string (c.name) + ": marker above the needle");
 
         expectOnlyInk (image, centsBox, colours::panel, c.state, std::string (c.name) + ": cents");
         expectOnlyInk (image, noteBox, colours::panel, c.noteInk, std::string (c.name) + ": note name and octave");
-        expectOnlyInk (image, otherNotationBox, colours::panel, colours::textDim, std::string (c.name) + ": other notation");
+        expectOnlyInk (image, otherNotationBox, colours::panel, colours::textDim,
+                       std::string (c.name) + ": other notation");
         expectOnlyInk (image, frequencyBox, colours::panel, colours::textDim, std::string (c.name) + ": frequency");
         expectOnlyInk (image, zeroLabelBox, colours::panel, colours::textDim, std::string (c.name) + ": scale label");
         expectPixel (image, statusDotX, statusDotY, c.status, std::string (c.name) + ": status dot");
@@ -189,8 +190,8 @@ TEST (MainDisplay, BeforeAnyNoteADashNoNeedleAndTheDimDot)
 {
     for (const bool english : { true, false })
     {
-        DisplaySnapshot none; // as the editor starts: no note, NoPitch, confidence 0
-        none.shownCents = 20.0;   // ignored without a note
+        DisplaySnapshot none;   // as the editor starts: no note, NoPitch, confidence 0
+        none.shownCents = 20.0; // ignored without a note
         const auto image = paintDefault (none, english);
 
         // The dash sits in the note box lifted by 0.2 x the note font (16 px).
@@ -226,7 +227,7 @@ TEST (MainDisplay, ConfidenceBarFillsItsShareOfTheTrack)
         { 0.25f, 447, 451 }, // at 449
         { 1.2f, 560, 563 },  // the whole track
         { 1.0f, 560, 563 },
-        { -0.3f, 0, 413 },   // nothing
+        { -0.3f, 0, 413 }, // nothing
         { std::numeric_limits<float>::quiet_NaN(), 0, 413 },
     };
 
@@ -247,9 +248,9 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
     struct Case
     {
         const WindowSize& window;
-        int leftEdge, rightEdge;  // x of -50 and +50 cents
+        int leftEdge, rightEdge; // x of -50 and +50 cents
         int meterTop, meterH;
-        int dotX, dotY;           // centre pixel of the status dot
+        int dotX, dotY; // centre pixel of the status dot
     };
 
     const Case cases[] = {
@@ -263,7 +264,8 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
     const auto analyser = analyserAt48k();
 
     for (int i = 0; i < 1024; ++i)
-        analyser->history.append (i == 600 ? 0.0f : hzAtCentsFromA4 (-1200.0 + 2400.0 * i / 1023 + (i > 500 ? 100.0 : 0.0)),
+        analyser->history.append (i == 600 ? 0.0f
+                                           : hzAtCentsFromA4 (-1200.0 + 2400.0 * i / 1023 + (i > 500 ? 100.0 : 0.0)),
                                   (float) (i % 10) / 9.0f);
 
     for (const auto& c : cases)
@@ -275,7 +277,8 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
             const int edge = cents < 0.0 ? c.leftEdge : c.rightEdge;
             const int y = c.meterTop + c.meterH / 4; // above every tick but the centre one
 
-            EXPECT_EQ (columnsOfColour (image, y, 0, c.window.width, colours::sand), (std::vector<int> { edge - 1, edge }))
+            EXPECT_EQ (columnsOfColour (image, y, 0, c.window.width, colours::sand),
+                       (std::vector<int> { edge - 1, edge }))
                 << c.window.name << " at " << cents;
             expectPixel (image, edge, c.meterTop + c.meterH - 3, colours::sand, c.window.name);
             expectPixel (image, c.dotX, c.dotY, colours::sand, std::string (c.window.name) + ": status dot");

@@ -74,7 +74,8 @@ TEST (HistoryGraph, SteadyToneIsAStraightLineAtItsPitchInTheNarrowMode)
         { "30 cents sharp", hzAtCentsFromA4 (30.0), 440, centreY - 0.3f / 0.6f * halfHeight },
         { "30 cents flat", hzAtCentsFromA4 (-30.0), 440, centreY + 0.3f / 0.6f * halfHeight },
         // The whole trace follows A4: 440 Hz is 3.93 cents flat of A4 = 441.
-        { "440 Hz at A4 = 441", 440.0f, 441, centreY + (float) (1200.0 * std::log2 (441.0 / 440.0) / 60.0) * halfHeight },
+        { "440 Hz at A4 = 441", 440.0f, 441,
+          centreY + (float) (1200.0 * std::log2 (441.0 / 440.0) / 60.0) * halfHeight },
     };
 
     const auto without = narrowGraphWithoutTrace (69);
@@ -97,7 +98,8 @@ TEST (HistoryGraph, SteadyToneIsAStraightLineAtItsPitchInTheNarrowMode)
             EXPECT_LE (trace.worstOffLine, traceOffLine) << c.name << ": turquoise at x " << x;
         }
 
-        EXPECT_GT (traceInColumn (image, reference, plotRight - 1, plotTop, plotBottom, colours::turquoise).weight, 0.5f);
+        EXPECT_GT (traceInColumn (image, reference, plotRight - 1, plotTop, plotBottom, colours::turquoise).weight,
+                   0.5f);
         EXPECT_EQ (traceInColumn (image, reference, plotRight, plotTop, plotBottom, colours::turquoise).weight, 0.0f)
             << "clipped at the plot's right edge";
         EXPECT_EQ (traceInColumn (image, reference, plotX0 - 1, plotTop, plotBottom, colours::turquoise).weight, 0.0f)
@@ -165,13 +167,25 @@ TEST (HistoryGraph, TraceBreaksAtJumpsAndUnusableReadings)
 
     const Case cases[] = {
         { "one semitone up",
-          [] (PitchAnalyser& a) { appendReadings (a, 440.0f, 0.9f, 5); appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5); },
+          [] (PitchAnalyser& a)
+          {
+              appendReadings (a, 440.0f, 0.9f, 5);
+              appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5);
+          },
           true, false, semitoneDown, centreY },
         { "0.4 semitone up joins",
-          [] (PitchAnalyser& a) { appendReadings (a, hzAtCentsFromA4 (60.0), 0.9f, 5); appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5); },
+          [] (PitchAnalyser& a)
+          {
+              appendReadings (a, hzAtCentsFromA4 (60.0), 0.9f, 5);
+              appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5);
+          },
           false, true, centreY + halfHeight * 0.4f / 0.6f, centreY },
         { "0.6 semitone up breaks",
-          [] (PitchAnalyser& a) { appendReadings (a, hzAtCentsFromA4 (40.0), 0.9f, 5); appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5); },
+          [] (PitchAnalyser& a)
+          {
+              appendReadings (a, hzAtCentsFromA4 (40.0), 0.9f, 5);
+              appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5);
+          },
           true, false, centreY + halfHeight * 0.6f / 2.5f, centreY },
     };
 
@@ -223,7 +237,7 @@ TEST (HistoryGraph, SegmentTakesTheOlderReadingsColourAndOpacity)
     {
         float olderConfidence;
         juce::Colour colour;
-        juce::uint8 alpha;   // 0.25 + 0.75 x confidence
+        juce::uint8 alpha; // 0.25 + 0.75 x confidence
     };
 
     const Case cases[] = {
@@ -283,13 +297,33 @@ TEST (HistoryGraph, ZoomLooksAtTheUsableReadingsOfTheLastTenSeconds)
         { "44.1 kHz: 863 readings", 512.0 / 44100.0, [&] (PitchAnalyser& a) { steady (a, 1024); }, 69, 863, false },
         { "fewer written", 512.0 / 48000.0, [&] (PitchAnalyser& a) { steady (a, 100); }, 69, 100, false },
         { "49 cents off stays narrow", 512.0 / 48000.0,
-          [&] (PitchAnalyser& a) { appendReadings (a, hzAtCentsFromA4 (49.0), 0.2f, 1); steady (a, 10); }, 69, 11, false },
+          [&] (PitchAnalyser& a)
+          {
+              appendReadings (a, hzAtCentsFromA4 (49.0), 0.2f, 1);
+              steady (a, 10);
+          },
+          69, 11, false },
         { "51 cents off is wide", 512.0 / 48000.0,
-          [&] (PitchAnalyser& a) { appendReadings (a, hzAtCentsFromA4 (-51.0), 0.2f, 1); steady (a, 10); }, 69, 11, true },
+          [&] (PitchAnalyser& a)
+          {
+              appendReadings (a, hzAtCentsFromA4 (-51.0), 0.2f, 1);
+              steady (a, 10);
+          },
+          69, 11, true },
         { "far but unreliable", 512.0 / 48000.0,
-          [&] (PitchAnalyser& a) { appendReadings (a, 880.0f, 0.19f, 1); steady (a, 10); }, 69, 11, false },
+          [&] (PitchAnalyser& a)
+          {
+              appendReadings (a, 880.0f, 0.19f, 1);
+              steady (a, 10);
+          },
+          69, 11, false },
         { "far but older than ten seconds", 512.0 / 48000.0,
-          [&] (PitchAnalyser& a) { appendReadings (a, 880.0f, 0.9f, 85); steady (a, 939); }, 69, 939, false },
+          [&] (PitchAnalyser& a)
+          {
+              appendReadings (a, 880.0f, 0.9f, 85);
+              steady (a, 939);
+          },
+          69, 939, false },
         { "centre is A4 before any note", 512.0 / 48000.0, [&] (PitchAnalyser& a) { steady (a, 10); }, -1, 10, false },
         { "a far note on display", 512.0 / 48000.0, [&] (PitchAnalyser& a) { steady (a, 10); }, 72, 10, true },
         { "no time between readings", 0.0, [&] (PitchAnalyser& a) { steady (a, 10); }, 69, 10, false },

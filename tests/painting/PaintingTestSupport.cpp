@@ -45,8 +45,8 @@ float hzAtCentsFromA4 (double cents)
     return (float) (440.0 * std::pow (2.0, cents / 1200.0));
 }
 
-juce::Image paintWindow (const WindowSize& window, const DisplaySnapshot& shown, const PitchAnalyser& analyser,
-                         int a4, bool english, const juce::Drawable* emblem)
+juce::Image paintWindow (const WindowSize& window, const DisplaySnapshot& shown, const PitchAnalyser& analyser, int a4,
+                         bool english, const juce::Drawable* emblem)
 {
     auto image = blankImage (window.width, window.height);
     juce::Graphics g (image);

@@ -19,7 +19,7 @@ struct WindowSize
     int firstButtonX;
 };
 
-extern const WindowSize defaultWindow; // 640 x 400
+extern const WindowSize defaultWindow;  // 640 x 400
 extern const WindowSize smallestWindow; // 520 x 340
 extern const WindowSize largestWindow;  // 1400 x 900
 
@@ -40,16 +40,16 @@ void appendReadings (PitchAnalyser& analyser, float frequencyHz, float confidenc
 float hzAtCentsFromA4 (double cents);
 
 /** The whole window, painted as the editor paints it. */
-juce::Image paintWindow (const WindowSize& window, const DisplaySnapshot& shown, const PitchAnalyser& analyser,
-                         int a4, bool english, const juce::Drawable* emblem);
+juce::Image paintWindow (const WindowSize& window, const DisplaySnapshot& shown, const PitchAnalyser& analyser, int a4,
+                         bool english, const juce::Drawable* emblem);
 
 /** How the pixels of a rectangle deviate from a background colour, seen as
     blends from the background towards one ink colour. */
 struct Ink
 {
-    int pixels = 0;           // pixels that differ from the background
-    float strongest = 0.0f;   // largest blend amount (1 = pure ink)
-    float worstOffLine = 0.0f; // largest channel distance from the blend line
+    int pixels = 0;              // pixels that differ from the background
+    float strongest = 0.0f;      // largest blend amount (1 = pure ink)
+    float worstOffLine = 0.0f;   // largest channel distance from the blend line
     juce::Rectangle<int> extent; // smallest rectangle holding those pixels
 };
 
@@ -70,8 +70,8 @@ void expectPixel (const juce::Image& image, int x, int y, juce::Colour expected,
     picture with the trace and the same picture without it. */
 struct ColumnTrace
 {
-    float weight = 0.0f;      // sum of the blend amounts towards the ink colour
-    float centreY = 0.0f;     // their weighted centre, in pixel coordinates
+    float weight = 0.0f;  // sum of the blend amounts towards the ink colour
+    float centreY = 0.0f; // their weighted centre, in pixel coordinates
     float worstOffLine = 0.0f;
 };
 

@@ -58,7 +58,9 @@ TEST (Screenshots, EverySizeLanguageAndState)
     held.smoothedConfidence = 0.04f;
     held.stability = StabilityState::NoPitch;
 
-    const State states[] = { { "nonote", {}, false, false }, { "stable", stable, true, false }, { "held", held, true, true } };
+    const State states[] = { { "nonote", {}, false, false },
+                             { "stable", stable, true, false },
+                             { "held", held, true, true } };
 
     for (const auto* window : { &defaultWindow, &smallestWindow, &largestWindow })
     {

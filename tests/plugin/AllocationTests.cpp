@@ -40,8 +40,9 @@ TEST (Allocation, ProcessBlockAllocatesNothing)
         {
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, (index + i) % 997 == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                                                    : (float) std::sin (0.0313 * (index + i)));
+                    buffer.setSample (ch, i,
+                                      (index + i) % 997 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                             : (float) std::sin (0.0313 * (index + i)));
             index += blockSize;
 
             // A view of the buffer with the block's size: no allocation here.

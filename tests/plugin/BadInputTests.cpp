@@ -43,7 +43,8 @@ TEST (BadInput, ProcessingBeforePrepareToPlayIsAnalysedAt48kHz)
     juce::MidiBuffer midi;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / 48000.0)));
+            buffer.setSample (ch, i,
+                              (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / 48000.0)));
     processor.processBlock (buffer, midi);
     EXPECT_NEAR (processor.analyser.reading.frequency.load(), 330.0f, 1.5f);
 }
@@ -106,7 +107,8 @@ TEST (BadInput, ExtremeSampleRates)
         juce::MidiBuffer midi;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate)));
+                buffer.setSample (ch, i,
+                                  (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate)));
         processor.processBlock (buffer, midi);
         EXPECT_NEAR (processor.analyser.reading.frequency.load(), 220.0f, 2.0f);
     }
@@ -117,10 +119,15 @@ TEST (BadInput, HostileSamplesPassThroughUnchanged)
     OrvintalAudioProcessor processor;
     processor.prepareToPlay (44100.0, 512);
 
-    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-                              std::numeric_limits<float>::denorm_min(), -0.0f, 1.0e30f };
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(),
+                              -std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::lowest(),
+                              std::numeric_limits<float>::denorm_min(),
+                              -0.0f,
+                              1.0e30f };
     juce::Random random (6);
     juce::AudioBuffer<float> buffer (2, 2053), original;
     juce::MidiBuffer midi;
@@ -129,8 +136,9 @@ TEST (BadInput, HostileSamplesPassThroughUnchanged)
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, random.nextInt (4) == 0 ? hostile[random.nextInt (std::size (hostile))]
-                                                                  : random.nextFloat() * 2.0f - 1.0f);
+                buffer.setSample (ch, i,
+                                  random.nextInt (4) == 0 ? hostile[random.nextInt (std::size (hostile))]
+                                                          : random.nextFloat() * 2.0f - 1.0f);
         original.makeCopyOf (buffer);
         processor.processBlock (buffer, midi);
         ASSERT_TRUE (bitIdentical (buffer, original));

@@ -23,20 +23,22 @@ struct FormatCase
     std::function<juce::String (juce::AudioPluginFormat&)> findIdentifier;
 };
 
-std::ostream& operator<< (std::ostream& os, const FormatCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const FormatCase& c)
+{
+    return os << c.name;
+}
 
 const FormatCase formats[] = {
-    { "VST3",
-      [] { return std::make_unique<juce::VST3PluginFormat>(); },
+    { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); },
       [] (juce::AudioPluginFormat&) { return juce::String (ORVINTAL_VST3_BUNDLE); } },
-    { "LV2",
-      [] { return std::make_unique<juce::LV2PluginFormat>(); },
+    { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
       [] (juce::AudioPluginFormat& format)
       {
           // Only the build's own bundle folder: HOME points into the build
           // tree, so no installed copy of the same URI can be found instead.
           const auto bundle = juce::File (ORVINTAL_LV2_BUNDLE);
-          format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+          format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false,
+                                        false);
           return juce::String (ORVINTAL_LV2_URI);
       } },
 };
@@ -68,15 +70,15 @@ void pumpMessages (int milliseconds = 20)
 
 /** Runs fn on the message thread and waits for it, as a host's UI calls
     are made. */
-template <typename Function>
-void onMessageThread (Function&& fn)
+template <typename Function> void onMessageThread (Function&& fn)
 {
     juce::WaitableEvent done;
-    juce::MessageManager::callAsync ([&]
-                                     {
-                                         fn();
-                                         done.signal();
-                                     });
+    juce::MessageManager::callAsync (
+        [&]
+        {
+            fn();
+            done.signal();
+        });
     done.wait();
 }
 
@@ -151,7 +153,8 @@ TEST_P (HostedPlugin, IsListedAsAnEffectWithoutMidi)
     // The framework's LV2 hosting reads no version; check-lv2info.sh checks
     // the release the bundle declares.
     if (std::string (GetParam().name) == "LV2")
-        EXPECT_TRUE (description.version.isEmpty() || description.version == ORVINTAL_VERSION_TEXT) << description.version;
+        EXPECT_TRUE (description.version.isEmpty() || description.version == ORVINTAL_VERSION_TEXT)
+            << description.version;
     else
         EXPECT_EQ (description.version, ORVINTAL_VERSION_TEXT);
     EXPECT_FALSE (description.isInstrument);
@@ -226,7 +229,12 @@ TEST_P (HostedPlugin, PassesRandomAudioThroughBitExact)
 TEST_P (HostedPlugin, StaysStereoWhateverMonoArrangementTheHostProposes)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { const char* name; Set in; Set out; };
+    struct Case
+    {
+        const char* name;
+        Set in;
+        Set out;
+    };
     const Case cases[] = {
         { "mono/mono", Set::mono(), Set::mono() },
         // Ardour's proposal for a mono track with strict I/O.
@@ -261,8 +269,8 @@ TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
         auto* a4 = findA4 (*instance);
         ASSERT_NE (a4, nullptr);
 
-        a4->setValueNotifyingHost (17.0f / 51.0f);   // 432 Hz
-        processSilence (*instance);                   // delivers the change to the plug-in
+        a4->setValueNotifyingHost (17.0f / 51.0f); // 432 Hz
+        processSilence (*instance);                // delivers the change to the plug-in
         EXPECT_EQ (a4Of (*a4), 432);
         instance->getStateInformation (saved);
         ASSERT_GT (saved.getSize(), 0u);
@@ -275,7 +283,7 @@ TEST_P (HostedPlugin, A4SetThroughTheHostSurvivesSaveAndRestore)
     ASSERT_EQ (a4Of (*a4), 440);
 
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
-    processSilence (*fresh);   // lets the plug-in report its restored value
+    processSilence (*fresh); // lets the plug-in report its restored value
     EXPECT_EQ (a4Of (*a4), 432);
 
     // Saved again, the fresh instance yields a state that restores 432 too.
@@ -303,25 +311,26 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
     // compared with what went in.
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 }, alteredBlocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::Random random (24);
-        juce::AudioBuffer<float> buffer (2, blockSize), original (2, blockSize);
-        juce::MidiBuffer midi;
-
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            fillWithNoise (buffer, random);
-            original.makeCopyOf (buffer, true);
-            instance->processBlock (buffer, midi);
+            juce::Random random (24);
+            juce::AudioBuffer<float> buffer (2, blockSize), original (2, blockSize);
+            juce::MidiBuffer midi;
 
-            if (! bitIdentical (buffer, original))
-                ++alteredBlocks;
+            while (! stop.load())
+            {
+                fillWithNoise (buffer, random);
+                original.makeCopyOf (buffer, true);
+                instance->processBlock (buffer, midi);
 
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+                if (! bitIdentical (buffer, original))
+                    ++alteredBlocks;
+
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
 
     // The message thread opens the window, lets it run (its timer ticks
     // about every 33 ms) and closes it again.
@@ -329,16 +338,17 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
     for (int i = 0; i < 20; ++i)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor;
-        onMessageThread ([&]
-        {
-            editor.reset (instance->createEditor());
-
-            if (editor != nullptr)
+        onMessageThread (
+            [&]
             {
-                editor->addToDesktop (0);
-                editor->setVisible (true);
-            }
-        });
+                editor.reset (instance->createEditor());
+
+                if (editor != nullptr)
+                {
+                    editor->addToDesktop (0);
+                    editor->setVisible (true);
+                }
+            });
 
         if (editor == nullptr)
             break;
@@ -348,11 +358,12 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
         // The framework's LV2 host answers a resize of the embedded window
         // with a message that refers to its embedding component: let those
         // run while the component still exists.
-        onMessageThread ([&]
-        {
-            sizes.push_back (editor->getLocalBounds());
-            editor->setVisible (false);
-        });
+        onMessageThread (
+            [&]
+            {
+                sizes.push_back (editor->getLocalBounds());
+                editor->setVisible (false);
+            });
         pumpMessages (20);
         onMessageThread ([&] { editor.reset(); });
         pumpMessages (10);
@@ -375,13 +386,18 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
 // announces A4 once after instantiation and after every state restore, also
 // when the restored value equals the one it holds.
 // A VST3 host reads parameter values itself.
-class HostedLv2 : public HostedPlugin {};
+class HostedLv2 : public HostedPlugin
+{
+};
 
 TEST_P (HostedLv2, HostLearnsA4AfterInstantiationAndEveryRestore)
 {
     struct Reports : juce::AudioProcessorParameter::Listener
     {
-        void parameterValueChanged (int, float newValue) override { values.push_back (juce::roundToInt (415.0f + 51.0f * newValue)); }
+        void parameterValueChanged (int, float newValue) override
+        {
+            values.push_back (juce::roundToInt (415.0f + 51.0f * newValue));
+        }
         void parameterGestureChanged (int, bool) override {}
         std::vector<int> values;
     };
@@ -433,11 +449,12 @@ int main (int argc, char** argv)
     auto* messageManager = juce::MessageManager::getInstance();
 
     int result = 1;
-    std::thread tests ([&result, messageManager]
-                       {
-                           result = RUN_ALL_TESTS();
-                           messageManager->stopDispatchLoop();
-                       });
+    std::thread tests (
+        [&result, messageManager]
+        {
+            result = RUN_ALL_TESTS();
+            messageManager->stopDispatchLoop();
+        });
     messageManager->runDispatchLoop();
     tests.join();
     return result;

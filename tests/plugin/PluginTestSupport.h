@@ -27,7 +27,8 @@ inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBu
 
     for (int ch = 0; ch < a.getNumChannels(); ++ch)
         if (a.getNumSamples() > 0
-            && std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            && std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples())
+                   != 0)
             return false;
 
     return true;

@@ -24,7 +24,8 @@ Layout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet&
     return layout;
 }
 
-std::unique_ptr<OrvintalAudioProcessor> makeProcessor (const juce::AudioChannelSet& channels, double sampleRate = 48000.0)
+std::unique_ptr<OrvintalAudioProcessor> makeProcessor (const juce::AudioChannelSet& channels,
+                                                       double sampleRate = 48000.0)
 {
     auto processor = std::make_unique<OrvintalAudioProcessor>();
     EXPECT_TRUE (processor->setBusesLayout (makeLayout (channels, channels)));
@@ -41,8 +42,7 @@ struct Readings
     std::vector<float> history;
 
     explicit Readings (const PitchAnalyser& analyser)
-        : frequency (analyser.reading.frequency.load()),
-          confidence (analyser.reading.confidence.load()),
+        : frequency (analyser.reading.frequency.load()), confidence (analyser.reading.confidence.load()),
           writeCount (analyser.history.writeCount.load())
     {
         for (uint32_t i = 0; i < ReadingHistory::historySize; ++i)
@@ -55,8 +55,7 @@ struct Readings
 
     bool operator== (const Readings& other) const
     {
-        return writeCount == other.writeCount
-            && std::memcmp (&frequency, &other.frequency, sizeof (float)) == 0
+        return writeCount == other.writeCount && std::memcmp (&frequency, &other.frequency, sizeof (float)) == 0
             && std::memcmp (&confidence, &other.confidence, sizeof (float)) == 0
             && std::memcmp (history.data(), other.history.data(), sizeof (float) * history.size()) == 0;
     }
@@ -87,7 +86,11 @@ float sine (double hz, int index, double sampleRate = 48000.0)
 //==============================================================================
 TEST (Processor, OutputIsBitIdenticalToInputForEveryBlockSize)
 {
-    struct Case { int channels; int blockSize; };
+    struct Case
+    {
+        int channels;
+        int blockSize;
+    };
     const Case cases[] = { { 2, 0 }, { 2, 1 }, { 2, 7 }, { 2, 441 }, { 2, 100003 },
                            { 1, 0 }, { 1, 1 }, { 1, 7 }, { 1, 441 }, { 1, 100003 } };
     juce::Random random (4);
@@ -95,7 +98,8 @@ TEST (Processor, OutputIsBitIdenticalToInputForEveryBlockSize)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("channels " + std::to_string (c.channels) + ", block " + std::to_string (c.blockSize));
-        auto processor = makeProcessor (c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        auto processor = makeProcessor (c.channels == 1 ? juce::AudioChannelSet::mono()
+                                                        : juce::AudioChannelSet::stereo());
         juce::AudioBuffer<float> buffer (c.channels, c.blockSize), original;
         juce::MidiBuffer midi;
 
@@ -115,7 +119,12 @@ TEST (Processor, StereoIsAnalysedAsTheMeanOfBothChannels)
 {
     const auto left = [] (int i) { return sine (220.0, i); };
 
-    struct Case { const char* name; std::function<float (int)> right; bool pitched; };
+    struct Case
+    {
+        const char* name;
+        std::function<float (int)> right;
+        bool pitched;
+    };
     const Case cases[] = {
         { "equal and opposite", [&] (int i) { return -left (i); }, false },
         { "identical", left, true },
@@ -126,14 +135,15 @@ TEST (Processor, StereoIsAnalysedAsTheMeanOfBothChannels)
     {
         SCOPED_TRACE (c.name);
         auto processor = makeProcessor (juce::AudioChannelSet::stereo());
-        run (*processor, 2, 1.0, [&] (juce::AudioBuffer<float>& b, int start)
-        {
-            for (int i = 0; i < b.getNumSamples(); ++i)
-            {
-                b.setSample (0, i, left (start + i));
-                b.setSample (1, i, c.right (start + i));
-            }
-        });
+        run (*processor, 2, 1.0,
+             [&] (juce::AudioBuffer<float>& b, int start)
+             {
+                 for (int i = 0; i < b.getNumSamples(); ++i)
+                 {
+                     b.setSample (0, i, left (start + i));
+                     b.setSample (1, i, c.right (start + i));
+                 }
+             });
 
         const Readings readings (processor->analyser);
         ASSERT_GT (readings.writeCount, 50u);
@@ -158,7 +168,12 @@ TEST (Processor, StereoIsAnalysedAsTheMeanOfBothChannels)
 // handed one channel reads that one.
 TEST (Processor, MixFollowsTheLayoutNotTheBuffer)
 {
-    struct Case { const char* name; juce::AudioChannelSet layout; int bufferChannels; };
+    struct Case
+    {
+        const char* name;
+        juce::AudioChannelSet layout;
+        int bufferChannels;
+    };
     const Case cases[] = {
         { "mono layout, two channels", juce::AudioChannelSet::mono(), 2 },
         { "mono layout, six channels", juce::AudioChannelSet::mono(), 6 },
@@ -169,17 +184,18 @@ TEST (Processor, MixFollowsTheLayoutNotTheBuffer)
     {
         SCOPED_TRACE (c.name);
         auto processor = makeProcessor (c.layout);
-        run (*processor, c.bufferChannels, 1.0, [] (juce::AudioBuffer<float>& b, int start)
-        {
-            for (int i = 0; i < b.getNumSamples(); ++i)
-            {
-                const auto x = sine (220.0, start + i);
-                b.setSample (0, i, x);
+        run (*processor, c.bufferChannels, 1.0,
+             [] (juce::AudioBuffer<float>& b, int start)
+             {
+                 for (int i = 0; i < b.getNumSamples(); ++i)
+                 {
+                     const auto x = sine (220.0, start + i);
+                     b.setSample (0, i, x);
 
-                for (int ch = 1; ch < b.getNumChannels(); ++ch)
-                    b.setSample (ch, i, -x);   // cancels channel 0 if mixed in
-            }
-        });
+                     for (int ch = 1; ch < b.getNumChannels(); ++ch)
+                         b.setSample (ch, i, -x); // cancels channel 0 if mixed in
+                 }
+             });
 
         EXPECT_NEAR (processor->analyser.reading.frequency.load(), 220.0f, 1.0f);
     }
@@ -214,7 +230,12 @@ TEST (Processor, ChannelsBeyondTheSecondAreNeverRead)
 // tone spiked with the replacement value.
 TEST (Processor, BadSamplesAreAnalysedAsTheirConditionedValues)
 {
-    struct Case { const char* name; float bad; float analysedAs; };
+    struct Case
+    {
+        const char* name;
+        float bad;
+        float analysedAs;
+    };
     const Case cases[] = {
         { "NaN", std::numeric_limits<float>::quiet_NaN(), 0.0f },
         { "+Inf", std::numeric_limits<float>::infinity(), 0.0f },
@@ -236,7 +257,7 @@ TEST (Processor, BadSamplesAreAnalysedAsTheirConditionedValues)
                 const auto index = start + i;
                 const auto x = isSpike (index) ? spike : sine (220.0, index);
                 b.setSample (0, i, x);
-                b.setSample (1, i, x);   // the mean of two equal samples is the sample
+                b.setSample (1, i, x); // the mean of two equal samples is the sample
             }
         };
     };
@@ -276,7 +297,14 @@ TEST (Processor, AcceptsOnlyMonoToMonoAndStereoToStereo)
 {
     using Set = juce::AudioChannelSet;
     using Wrapper = juce::AudioProcessor::WrapperType;
-    struct Case { const char* name; Wrapper wrapper; Set in; Set out; bool accepted; };
+    struct Case
+    {
+        const char* name;
+        Wrapper wrapper;
+        Set in;
+        Set out;
+        bool accepted;
+    };
     const auto any = juce::AudioProcessor::wrapperType_Undefined;
     const auto vst3 = juce::AudioProcessor::wrapperType_VST3;
     const Case cases[] = {
@@ -375,7 +403,7 @@ TEST (Processor, TheOnlyParameterIsA4)
     EXPECT_EQ (a4.get(), 440);
     EXPECT_FLOAT_EQ (asHostSees.getDefaultValue(), 25.0f / 51.0f);
     EXPECT_EQ (asHostSees.getNumSteps(), 52);
-    EXPECT_FALSE (asHostSees.isDiscrete());   // only a VST3 host is told the steps
+    EXPECT_FALSE (asHostSees.isDiscrete()); // only a VST3 host is told the steps
     EXPECT_TRUE (a4.getLabel().isEmpty());
     EXPECT_TRUE (a4.isAutomatable());
     EXPECT_FALSE (a4.isMetaParameter());
@@ -392,12 +420,13 @@ TEST (Processor, SecondsPerReadingFollowsTheSampleRate)
 
     // A tone leaves a reading and history behind; a new prepareToPlay clears
     // the reading but keeps the history.
-    run (processor, 2, 0.5, [] (juce::AudioBuffer<float>& b, int start)
-    {
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                b.setSample (ch, i, sine (220.0, start + i));
-    });
+    run (processor, 2, 0.5,
+         [] (juce::AudioBuffer<float>& b, int start)
+         {
+             for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                 for (int i = 0; i < b.getNumSamples(); ++i)
+                     b.setSample (ch, i, sine (220.0, start + i));
+         });
     ASSERT_GT (processor.analyser.reading.frequency.load(), 0.0f);
     const auto written = processor.analyser.history.writeCount.load();
     const auto newest = processor.analyser.history.entryBack (0);

@@ -61,7 +61,14 @@ TEST (State, BlobHasTheSameLayoutAtEveryA4)
 
 TEST (State, A4IsReadAsAnIntegerAndClamped)
 {
-    struct Case { const char* name; std::string text; int before; int after; int notifications; };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int before;
+        int after;
+        int notifications;
+    };
     const Case cases[] = {
         { "432", stateTextWithA4 ("432"), 440, 432, 1 },
         { "500 is clamped", stateTextWithA4 ("500"), 440, 466, 1 },
@@ -108,7 +115,11 @@ TEST (State, MalformedBlobsChangeNothing)
     for (int i = 0; i < 40000; ++i)
         deep += "<a>";
 
-    struct Case { const char* name; std::vector<uint8_t> blob; };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> blob;
+    };
     const Case cases[] = {
         { "empty", {} },
         { "8 bytes of header", { valid.begin(), valid.begin() + 8 } },
@@ -146,7 +157,11 @@ TEST (State, BlobsThatStillHoldACompleteDocumentAreApplied)
 {
     const auto text = stateTextWithA4 ("432");
 
-    struct Case { const char* name; std::vector<uint8_t> blob; };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> blob;
+    };
     const Case cases[] = {
         { "length field larger than the data", makeBlob (text, 100000) },
         { "length field covering the zero byte", makeBlob (text, (int64_t) text.size() + 1) },

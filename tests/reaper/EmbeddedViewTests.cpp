@@ -34,26 +34,28 @@ TEST (EmbeddedViewLayout, WideAtPlus25Cents)
 {
     const auto view = renderView (300, 60, 1.0f, liveAt (25.0));
 
-    const auto expected = render (300, 60, 1.0f, [] (juce::Graphics& g)
-    {
-        g.setColour (ui::palette::text);
-        g.setFont (boldFont (45.9f));
-        g.drawFittedText ("A4", { 3, 3, 123, 54 }, juce::Justification::centredLeft, 1, 0.6f);
-        g.setColour (ui::palette::sand);
-        g.setFont (monoFont (22.0f));
-        g.drawText ("+25,0 ct", juce::Rectangle<float> (130.48f, 3.0f, 166.52f, 44.0f), centred, true);
-        g.setColour (ui::palette::control);
-        g.fillRoundedRectangle ({ 132.48f, 47.0f, 162.52f, 10.0f }, 2.0f);
-        g.setColour (juce::Colour (0x403cc8b4));
-        g.fillRect (juce::Rectangle<float> (213.74f - 4.8756f, 47.0f, 9.7512f, 10.0f));
-        g.setColour (ui::palette::sand);
-        g.fillRect (juce::Rectangle<float> (253.37f, 46.0f, 2.0f, 12.0f));
-    });
+    const auto expected = render (
+        300, 60, 1.0f,
+        [] (juce::Graphics& g)
+        {
+            g.setColour (ui::palette::text);
+            g.setFont (boldFont (45.9f));
+            g.drawFittedText ("A4", { 3, 3, 123, 54 }, juce::Justification::centredLeft, 1, 0.6f);
+            g.setColour (ui::palette::sand);
+            g.setFont (monoFont (22.0f));
+            g.drawText ("+25,0 ct", juce::Rectangle<float> (130.48f, 3.0f, 166.52f, 44.0f), centred, true);
+            g.setColour (ui::palette::control);
+            g.fillRoundedRectangle ({ 132.48f, 47.0f, 162.52f, 10.0f }, 2.0f);
+            g.setColour (juce::Colour (0x403cc8b4));
+            g.fillRect (juce::Rectangle<float> (213.74f - 4.8756f, 47.0f, 9.7512f, 10.0f));
+            g.setColour (ui::palette::sand);
+            g.fillRect (juce::Rectangle<float> (253.37f, 46.0f, 2.0f, 12.0f));
+        });
 
     EXPECT_TRUE (imagesMatch (view, expected, 1));
-    EXPECT_EQ (pixel (view, 254, 46), 0xffd9c9a3u);   // needle above the bar
-    EXPECT_EQ (pixel (view, 150, 50), 0xff1f2a2bu);   // bar track
-    EXPECT_EQ (pixel (view, 150, 46), 0xff0c1112u);   // background above it
+    EXPECT_EQ (pixel (view, 254, 46), 0xffd9c9a3u); // needle above the bar
+    EXPECT_EQ (pixel (view, 150, 50), 0xff1f2a2bu); // bar track
+    EXPECT_EQ (pixel (view, 150, 46), 0xff0c1112u); // background above it
 }
 
 TEST (EmbeddedViewLayout, TallWithTheNeedleAtTheLeftEnd)
@@ -61,21 +63,23 @@ TEST (EmbeddedViewLayout, TallWithTheNeedleAtTheLeftEnd)
     const EmbeddedViewSnapshot snapshot { StabilityState::Stable, quarterToneAboveA(), 440, true };
     const auto view = renderView (100, 120, 1.0f, snapshot);
 
-    const auto expected = render (100, 120, 1.0f, [] (juce::Graphics& g)
-    {
-        g.setColour (ui::palette::text);
-        g.setFont (boldFont (33.84f));
-        g.drawFittedText ("A" + sharp + "4", { 3, 3, 94, 57 }, juce::Justification::centredBottom, 1, 0.6f);
-        g.setColour (ui::palette::sand);
-        g.setFont (monoFont (20.68f));
-        g.drawText (minus + "50,0", juce::Rectangle<float> (3.0f, 60.0f, 94.0f, 47.0f), centred, true);
-        g.setColour (ui::palette::control);
-        g.fillRoundedRectangle ({ 3.0f, 107.0f, 94.0f, 10.0f }, 2.0f);
-        g.setColour (juce::Colour (0x403cc8b4));
-        g.fillRect (juce::Rectangle<float> (47.18f, 107.0f, 5.64f, 10.0f));
-        g.setColour (ui::palette::sand);
-        g.fillRect (juce::Rectangle<float> (2.0f, 106.0f, 2.0f, 12.0f));
-    });
+    const auto expected = render (
+        100, 120, 1.0f,
+        [] (juce::Graphics& g)
+        {
+            g.setColour (ui::palette::text);
+            g.setFont (boldFont (33.84f));
+            g.drawFittedText ("A" + sharp + "4", { 3, 3, 94, 57 }, juce::Justification::centredBottom, 1, 0.6f);
+            g.setColour (ui::palette::sand);
+            g.setFont (monoFont (20.68f));
+            g.drawText (minus + "50,0", juce::Rectangle<float> (3.0f, 60.0f, 94.0f, 47.0f), centred, true);
+            g.setColour (ui::palette::control);
+            g.fillRoundedRectangle ({ 3.0f, 107.0f, 94.0f, 10.0f }, 2.0f);
+            g.setColour (juce::Colour (0x403cc8b4));
+            g.fillRect (juce::Rectangle<float> (47.18f, 107.0f, 5.64f, 10.0f));
+            g.setColour (ui::palette::sand);
+            g.fillRect (juce::Rectangle<float> (2.0f, 106.0f, 2.0f, 12.0f));
+        });
 
     EXPECT_TRUE (imagesMatch (view, expected, 1));
 }
@@ -84,22 +88,24 @@ TEST (EmbeddedViewLayout, CompactShowsOnlyTheNote)
 {
     // 65 x 80: too narrow for the bar (65 - 6 < 60).
     const auto narrow = renderView (65, 80, 1.0f, liveAt (1.0));
-    const auto expectedNarrow = render (65, 80, 1.0f, [] (juce::Graphics& g)
-    {
-        g.setColour (ui::palette::turquoise);
-        g.setFont (boldFont (20.0f));
-        g.drawFittedText ("A4", { 3, 3, 59, 74 }, centred, 1, 0.6f);
-    });
+    const auto expectedNarrow = render (65, 80, 1.0f,
+                                        [] (juce::Graphics& g)
+                                        {
+                                            g.setColour (ui::palette::turquoise);
+                                            g.setFont (boldFont (20.0f));
+                                            g.drawFittedText ("A4", { 3, 3, 59, 74 }, centred, 1, 0.6f);
+                                        });
     EXPECT_TRUE (imagesMatch (narrow, expectedNarrow, 1));
 
     // 200 x 60 pixels at 200 % are 100 x 30 units: too low (30 - 6 < 30).
     const auto scaled = renderView (200, 60, 2.0f, liveAt (10.0, StabilityState::Stable, false));
-    const auto expectedScaled = render (200, 60, 2.0f, [] (juce::Graphics& g)
-    {
-        g.setColour (ui::palette::sand);
-        g.setFont (boldFont (14.4f));
-        g.drawFittedText ("La4", { 3, 3, 94, 24 }, centred, 1, 0.6f);
-    });
+    const auto expectedScaled = render (200, 60, 2.0f,
+                                        [] (juce::Graphics& g)
+                                        {
+                                            g.setColour (ui::palette::sand);
+                                            g.setFont (boldFont (14.4f));
+                                            g.drawFittedText ("La4", { 3, 3, 94, 24 }, centred, 1, 0.6f);
+                                        });
     EXPECT_TRUE (imagesMatch (scaled, expectedScaled, 1));
 }
 
@@ -108,13 +114,15 @@ TEST (EmbeddedViewLayout, DashWhenThereIsNothingToShow)
     for (const auto& [w, h, fontHeight] : { std::tuple { 300, 60, 27.0f }, std::tuple { 100, 120, 28.0f } })
     {
         const auto view = renderView (w, h, 1.0f, {});
-        const auto expected = render (w, h, 1.0f, [&, w = w, h = h, fontHeight = fontHeight] (juce::Graphics& g)
-        {
-            g.setColour (ui::palette::textDim);
-            g.setFont (boldFont (fontHeight));
-            g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")),
-                        juce::Rectangle<float> (3.0f, 3.0f, (float) w - 6.0f, (float) h - 6.0f), centred, true);
-        });
+        const auto expected = render (
+            w, h, 1.0f,
+            [&, w = w, h = h, fontHeight = fontHeight] (juce::Graphics& g)
+            {
+                g.setColour (ui::palette::textDim);
+                g.setFont (boldFont (fontHeight));
+                g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")),
+                            juce::Rectangle<float> (3.0f, 3.0f, (float) w - 6.0f, (float) h - 6.0f), centred, true);
+            });
         EXPECT_TRUE (imagesMatch (view, expected)) << w << " x " << h;
     }
 }
@@ -133,7 +141,7 @@ TEST (EmbeddedViewLayout, ColoursFollowTheStability)
         { StabilityState::Stable, -2.95, ui::palette::turquoise, ui::palette::text },
         { StabilityState::Stable, 3.1, ui::palette::sand, ui::palette::text },
         { StabilityState::Unstable, 1.0, ui::palette::sand, ui::palette::text },
-        { StabilityState::NoPitch, 1.0, ui::palette::textDim, ui::palette::textDim },   // a held note
+        { StabilityState::NoPitch, 1.0, ui::palette::textDim, ui::palette::textDim }, // a held note
     };
 
     for (const auto& c : cases)
@@ -154,7 +162,7 @@ TEST (EmbeddedViewLayout, ColoursFollowTheStability)
             }
 
         EXPECT_GT (noteInk, 50);
-        EXPECT_GT (accentInk, 20);   // the cents text
+        EXPECT_GT (accentInk, 20); // the cents text
 
         // The bar track and the band keep their colours.
         EXPECT_EQ (pixel (view, 150, 50), ui::palette::control.getARGB());
@@ -169,15 +177,18 @@ TEST (EmbeddedViewLayout, LanguagesNameTheNoteDifferently)
 {
     const auto english = renderView (300, 60, 1.0f, liveAt (25.0, StabilityState::Stable, true));
     const auto spanish = renderView (300, 60, 1.0f, liveAt (25.0, StabilityState::Stable, false));
-    const auto expectedSpanish = render (300, 60, 1.0f, [] (juce::Graphics& g)
-    {
-        g.setColour (ui::palette::text);
-        g.setFont (boldFont (45.9f));
-        g.drawFittedText ("La4", { 3, 3, 123, 54 }, juce::Justification::centredLeft, 1, 0.6f);
-    });
+    const auto expectedSpanish = render (
+        300, 60, 1.0f,
+        [] (juce::Graphics& g)
+        {
+            g.setColour (ui::palette::text);
+            g.setFont (boldFont (45.9f));
+            g.drawFittedText ("La4", { 3, 3, 123, 54 }, juce::Justification::centredLeft, 1, 0.6f);
+        });
 
     EXPECT_FALSE (imagesMatch (english, spanish));
-    EXPECT_TRUE (imagesMatch (spanish.getClippedImage ({ 0, 0, 127, 60 }), expectedSpanish.getClippedImage ({ 0, 0, 127, 60 })));
+    EXPECT_TRUE (
+        imagesMatch (spanish.getClippedImage ({ 0, 0, 127, 60 }), expectedSpanish.getClippedImage ({ 0, 0, 127, 60 })));
 }
 
 //==============================================================================
@@ -202,7 +213,9 @@ protected:
         fakereaper::Bitmap bitmap (w, h);
         auto info = fakereaper::drawInfo (w, h);
 
-        if (embed.getEmbeddedUI().embed_message (reaper::embedMessage::paint, fakereaper::asParm (&bitmap), fakereaper::asParm (&info)) != 1)
+        if (embed.getEmbeddedUI().embed_message (reaper::embedMessage::paint, fakereaper::asParm (&bitmap),
+                                                 fakereaper::asParm (&info))
+            != 1)
             return testing::AssertionFailure() << "paint refused";
 
         return bitmapMatches (bitmap, renderView (w, h, 1.0f, expected));

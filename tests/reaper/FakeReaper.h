@@ -23,20 +23,29 @@ namespace fakereaper
 struct Track
 {
     std::vector<std::string> chain, recordChain;
-    std::optional<int> countOverride, recCountOverride;   // counts to report instead of the sizes
-    std::set<int> failingIndices;                    // the identifier query returns false
-    std::set<int> unterminatedIndices;               // fills all of the buffer, no zero byte
+    std::optional<int> countOverride, recCountOverride; // counts to report instead of the sizes
+    std::set<int> failingIndices;                       // the identifier query returns false
+    std::set<int> unterminatedIndices;                  // fills all of the buffer, no zero byte
     std::vector<int> queried;
-    std::vector<std::pair<int, int>> shown;          // (index, flag)
+    std::vector<std::pair<int, int>> shown; // (index, flag)
 
     int count() const { return countOverride.value_or ((int) chain.size()); }
     int recCount() const { return recCountOverride.value_or ((int) recordChain.size()); }
 };
 
-inline Track& trackOf (reaper::MediaTrack* t) { return *reinterpret_cast<Track*> (t); }
+inline Track& trackOf (reaper::MediaTrack* t)
+{
+    return *reinterpret_cast<Track*> (t);
+}
 
-inline int getCount (reaper::MediaTrack* t) { return trackOf (t).count(); }
-inline int getRecCount (reaper::MediaTrack* t) { return trackOf (t).recCount(); }
+inline int getCount (reaper::MediaTrack* t)
+{
+    return trackOf (t).count();
+}
+inline int getRecCount (reaper::MediaTrack* t)
+{
+    return trackOf (t).recCount();
+}
 
 inline bool getNamedConfigParm (reaper::MediaTrack* t, int fx, const char* name, char* buffer, int size)
 {
@@ -78,8 +87,7 @@ inline void show (reaper::MediaTrack* t, int index, int flag)
 /** The host context: the VST3 host application, and REAPER's extension of
     it unless `reaper` is false. Lives longer than every plug-in it serves;
     counts references but never frees itself. */
-class Host final : public Steinberg::Vst::IHostApplication,
-                   public reaper::IReaperHostApplication
+class Host final : public Steinberg::Vst::IHostApplication, public reaper::IReaperHostApplication
 {
 public:
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
@@ -128,10 +136,14 @@ public:
         if (missingFunction == n)
             return nullptr;
 
-        if (n == "TrackFX_GetCount") return reinterpret_cast<void*> (&getCount);
-        if (n == "TrackFX_GetRecCount") return reinterpret_cast<void*> (&getRecCount);
-        if (n == "TrackFX_GetNamedConfigParm") return reinterpret_cast<void*> (&getNamedConfigParm);
-        if (n == "TrackFX_Show") return reinterpret_cast<void*> (&show);
+        if (n == "TrackFX_GetCount")
+            return reinterpret_cast<void*> (&getCount);
+        if (n == "TrackFX_GetRecCount")
+            return reinterpret_cast<void*> (&getRecCount);
+        if (n == "TrackFX_GetNamedConfigParm")
+            return reinterpret_cast<void*> (&getNamedConfigParm);
+        if (n == "TrackFX_Show")
+            return reinterpret_cast<void*> (&show);
         return nullptr;
     }
 
@@ -149,7 +161,10 @@ public:
     int references = 1;
 
 private:
-    static bool is (const Steinberg::TUID a, const Steinberg::TUID b) { return a != nullptr && std::memcmp (a, b, 16) == 0; }
+    static bool is (const Steinberg::TUID a, const Steinberg::TUID b)
+    {
+        return a != nullptr && std::memcmp (a, b, 16) == 0;
+    }
 };
 
 /** REAPER's bitmap over memory the test owns, with any size, row span,
@@ -202,6 +217,8 @@ inline reaper::REAPER_FXEMBED_DrawInfo drawInfo (int w, int h)
     return info;
 }
 
-template <typename T>
-Steinberg::TPtrInt asParm (T* p) { return (Steinberg::TPtrInt) reinterpret_cast<std::uintptr_t> (p); }
+template <typename T> Steinberg::TPtrInt asParm (T* p)
+{
+    return (Steinberg::TPtrInt) reinterpret_cast<std::uintptr_t> (p);
+}
 } // namespace fakereaper

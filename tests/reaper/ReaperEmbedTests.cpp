@@ -29,14 +29,17 @@ Steinberg::TPtrInt send (OrvintalAudioProcessor& processor, int msg, Steinberg::
 
 bool untouched (const fakereaper::Bitmap& bitmap)
 {
-    return std::all_of (bitmap.pixels.begin(), bitmap.pixels.end(), [] (auto p) { return p == fakereaper::Bitmap::sentinel; });
+    return std::all_of (bitmap.pixels.begin(), bitmap.pixels.end(),
+                        [] (auto p) { return p == fakereaper::Bitmap::sentinel; });
 }
 } // namespace
 
 TEST (ReaperInterfaces, IdentifiersLieInMemoryAsREAPERExpects)
 {
-    const std::array<unsigned char, 16> embed { 0x04, 0x9B, 0xF9, 0xE7, 0xBC, 0x74, 0xEA, 0xD0, 0xC4, 0x10, 0x1E, 0x86, 0x7F, 0x72, 0x59, 0x81 };
-    const std::array<unsigned char, 16> host { 0x79, 0x65, 0x5E, 0x36, 0x77, 0xEE, 0x42, 0x67, 0xA5, 0x73, 0xFE, 0xF7, 0x49, 0x12, 0xC2, 0x7C };
+    const std::array<unsigned char, 16> embed { 0x04, 0x9B, 0xF9, 0xE7, 0xBC, 0x74, 0xEA, 0xD0,
+                                                0xC4, 0x10, 0x1E, 0x86, 0x7F, 0x72, 0x59, 0x81 };
+    const std::array<unsigned char, 16> host { 0x79, 0x65, 0x5E, 0x36, 0x77, 0xEE, 0x42, 0x67,
+                                               0xA5, 0x73, 0xFE, 0xF7, 0x49, 0x12, 0xC2, 0x7C };
 
     EXPECT_EQ (std::memcmp (reaper::IReaperUIEmbedInterface_iid, embed.data(), 16), 0);
     EXPECT_EQ (std::memcmp (reaper::IReaperHostApplication_iid, host.data(), 16), 0);
@@ -64,7 +67,7 @@ TEST (ReaperEmbedQueries, OneEmbeddedViewWhoseCountNeverFreesIt)
 
     EXPECT_EQ (ui.release(), 2u);
     EXPECT_EQ (ui.release(), 1u);
-    EXPECT_EQ (ui.release(), 0u);   // destroys nothing: the view still answers
+    EXPECT_EQ (ui.release(), 0u); // destroys nothing: the view still answers
     EXPECT_EQ (ui.embed_message (reaper::embedMessage::isSupported, 0, 0), 1u);
     EXPECT_EQ (ui.addRef(), 1u);
 
@@ -136,7 +139,7 @@ TEST (ReaperEmbedQueries, KeepsREAPERsHostInterfaceAndItsReference)
         embed.setIHostApplication (static_cast<Steinberg::Vst::IHostApplication*> (&reaperHost));
         EXPECT_EQ (reaperHost.references, 2);
     }
-    EXPECT_EQ (reaperHost.references, 1);   // released with the processor
+    EXPECT_EQ (reaperHost.references, 1); // released with the processor
 }
 
 //==============================================================================
@@ -162,7 +165,8 @@ TEST_F (ReaperMessages, UnknownCodesDoNothing)
     fakereaper::Bitmap bitmap (40, 30);
     auto info = fakereaper::drawInfo (40, 30);
 
-    for (const int msg : { 0x0001, 0x0002, 0x0010, 0x0020, 0x0200, 0x0202, 0x0203, 0x0204, 0x0205, 0x0206, 0x020A, -1, 0x7fffffff })
+    for (const int msg :
+         { 0x0001, 0x0002, 0x0010, 0x0020, 0x0200, 0x0202, 0x0203, 0x0204, 0x0205, 0x0206, 0x020A, -1, 0x7fffffff })
     {
         EXPECT_EQ (send (processor, msg, asParm (&bitmap), asParm (&info)), 0u) << std::hex << msg;
         EXPECT_TRUE (untouched (bitmap));
@@ -235,12 +239,13 @@ TEST_F (ReaperMessages, PaintCopiesTheViewUprightIntoEveryBitmapLayout)
     const EmbeddedViewSnapshot live { StabilityState::Stable, frequencyAt (25.0), 440, true };
 
     for (const auto& [w, h] : { std::pair { 300, 60 }, { 100, 120 }, { 65, 80 }, { 200, 60 }, { 299, 59 } })
-        for (const std::intptr_t advisory : { (std::intptr_t) 0, (std::intptr_t) 256, (std::intptr_t) 384, (std::intptr_t) 512 })
+        for (const std::intptr_t advisory :
+             { (std::intptr_t) 0, (std::intptr_t) 256, (std::intptr_t) 384, (std::intptr_t) 512 })
             for (const bool flipped : { false, true })
                 for (const int padding : { 0, 7 })
                 {
-                    SCOPED_TRACE (testing::Message() << w << " x " << h << ", scale " << advisory << (flipped ? ", flipped" : "")
-                                                     << ", row span " << w + padding);
+                    SCOPED_TRACE (testing::Message() << w << " x " << h << ", scale " << advisory
+                                                     << (flipped ? ", flipped" : "") << ", row span " << w + padding);
                     fakereaper::Bitmap bitmap (w, h, w + padding, flipped, advisory);
                     ASSERT_EQ (paint (bitmap), 1u);
 
@@ -276,12 +281,13 @@ TEST_F (ReaperMessages, PaintWaitsWhileAnotherViewPaints)
     std::unique_lock<std::mutex> otherView (ui::paintMutex());
     std::atomic<bool> painted { false };
 
-    std::thread reaperThread ([&]
-    {
-        fakereaper::Bitmap bitmap (300, 60);
-        paint (bitmap);
-        painted = true;
-    });
+    std::thread reaperThread (
+        [&]
+        {
+            fakereaper::Bitmap bitmap (300, 60);
+            paint (bitmap);
+            painted = true;
+        });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_FALSE (painted.load());
@@ -312,10 +318,31 @@ TEST (ReaperOpenPluginWindow, FindsTheOnlyInstanceOnTheTrack)
     const std::string other = "ReaEQ";
 
     const WindowCase cases[] = {
-        { "third effect of the record chain", { other }, { other, other, self }, {}, {}, {}, {}, true, true, {},
-          { 0, rec, rec + 1, rec + 2 }, { { rec + 2, 3 } } },
+        { "third effect of the record chain",
+          { other },
+          { other, other, self },
+          {},
+          {},
+          {},
+          {},
+          true,
+          true,
+          {},
+          { 0, rec, rec + 1, rec + 2 },
+          { { rec + 2, 3 } } },
         { "first of the normal chain", { self, other }, {}, {}, {}, {}, {}, true, true, {}, { 0, 1 }, { { 0, 3 } } },
-        { "lower case", { other, "vst3: orvintal (ostrevalo)" }, {}, {}, {}, {}, {}, true, true, {}, { 0, 1 }, { { 1, 3 } } },
+        { "lower case",
+          { other, "vst3: orvintal (ostrevalo)" },
+          {},
+          {},
+          {},
+          {},
+          {},
+          true,
+          true,
+          {},
+          { 0, 1 },
+          { { 1, 3 } } },
         { "two instances", { self, other }, { self }, {}, {}, {}, {}, true, true, {}, { 0, 1, rec }, {} },
         { "empty identifier before", { "", self }, {}, {}, {}, {}, {}, true, true, {}, { 0 }, {} },
         { "failing query after", { self, other }, {}, {}, {}, { 1 }, {}, true, true, {}, { 0, 1 }, {} },
@@ -323,8 +350,30 @@ TEST (ReaperOpenPluginWindow, FindsTheOnlyInstanceOnTheTrack)
         { "negative counts are none", { other }, { self }, -4, {}, {}, {}, true, true, {}, { rec }, { { rec, 3 } } },
         { "both counts negative", { self }, {}, -1, -7, {}, {}, true, true, {}, {}, {} },
         { "no effects", {}, {}, {}, {}, {}, {}, true, true, {}, {}, {} },
-        { "identifier filling the whole buffer", { other, self }, {}, {}, {}, {}, { 1 }, true, true, {}, { 0, 1 }, { { 1, 3 } } },
-        { "whole buffer, not this plug-in", { other, self }, {}, {}, {}, {}, { 0 }, true, true, {}, { 0, 1 }, { { 1, 3 } } },
+        { "identifier filling the whole buffer",
+          { other, self },
+          {},
+          {},
+          {},
+          {},
+          { 1 },
+          true,
+          true,
+          {},
+          { 0, 1 },
+          { { 1, 3 } } },
+        { "whole buffer, not this plug-in",
+          { other, self },
+          {},
+          {},
+          {},
+          {},
+          { 0 },
+          true,
+          true,
+          {},
+          { 0, 1 },
+          { { 1, 3 } } },
         { "host is not REAPER", { self }, {}, {}, {}, {}, {}, false, true, {}, {}, {} },
         { "no parent track", { self }, {}, {}, {}, {}, {}, true, false, {}, {}, {} },
         { "no TrackFX_Show", { self }, {}, {}, {}, {}, {}, true, true, "TrackFX_Show", {}, {} },
@@ -348,7 +397,8 @@ TEST (ReaperOpenPluginWindow, FindsTheOnlyInstanceOnTheTrack)
         host.missingFunction = c.missingFunction;
 
         OrvintalAudioProcessor processor;
-        processor.getVST3ClientExtensions()->setIHostApplication (static_cast<Steinberg::Vst::IHostApplication*> (&host));
+        processor.getVST3ClientExtensions()->setIHostApplication (
+            static_cast<Steinberg::Vst::IHostApplication*> (&host));
 
         auto info = fakereaper::drawInfo (100, 40);
         EXPECT_EQ (send (processor, reaper::embedMessage::leftButtonDown, 0, asParm (&info)), 1u);

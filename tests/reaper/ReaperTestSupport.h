@@ -30,10 +30,11 @@ inline juce::Image render (int w, int h, float scale, const std::function<void (
 /** The view for a snapshot at a pixel size and scale, drawn in process. */
 inline juce::Image renderView (int w, int h, float scale, const EmbeddedViewSnapshot& snapshot)
 {
-    return render (w, h, scale, [&] (juce::Graphics& g)
-    {
-        drawEmbeddedView (g, juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale), snapshot);
-    });
+    return render (w, h, scale,
+                   [&] (juce::Graphics& g) {
+                       drawEmbeddedView (g, juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale),
+                                         snapshot);
+                   });
 }
 
 inline unsigned int pixel (const juce::Image& image, int x, int y)
@@ -57,8 +58,8 @@ inline testing::AssertionResult imagesMatch (const juce::Image& actual, const ju
 
             for (int shift = 0; shift < 32; shift += 8)
                 if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((e >> shift) & 0xff)) > tolerance)
-                    return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << a
-                                                       << ", expected " << e;
+                    return testing::AssertionFailure()
+                        << "pixel (" << x << ", " << y << ") is " << std::hex << a << ", expected " << e;
         }
 
     return testing::AssertionSuccess();
@@ -73,8 +74,8 @@ inline testing::AssertionResult bitmapMatches (const fakereaper::Bitmap& bitmap,
     for (int y = 0; y < bitmap.height; ++y)
         for (int x = 0; x < bitmap.width; ++x)
             if (bitmap.at (x, y) != pixel (expected, x, y))
-                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << bitmap.at (x, y)
-                                                   << ", expected " << pixel (expected, x, y);
+                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                                   << bitmap.at (x, y) << ", expected " << pixel (expected, x, y);
 
     return testing::AssertionSuccess();
 }

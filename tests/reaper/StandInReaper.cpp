@@ -37,7 +37,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 bool expectEnglish = true;
 
-
 /** The bundle, loaded once for the whole program. */
 struct Module
 {
@@ -59,7 +58,7 @@ struct Module
 
         // The Linux module convention: ModuleEntry before anything else.
         auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
+        auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
 
         if (entry == nullptr || getFactory == nullptr || ! entry (handle) || (factory = getFactory()) == nullptr)
         {
@@ -97,7 +96,11 @@ class ParameterChange final : public Vst::IParameterChanges, public Vst::IParamV
 public:
     ParameterChange (Vst::ParamID idToUse, Vst::ParamValue valueToUse) : id (idToUse), value (valueToUse) {}
 
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
@@ -139,7 +142,8 @@ struct Instance
 
         TUID controllerId;
         if (component->getControllerClassId (controllerId) != kResultOk
-            || module.factory->createInstance (controllerId, Vst::IEditController_iid, (void**) &controller) != kResultOk)
+            || module.factory->createInstance (controllerId, Vst::IEditController_iid, (void**) &controller)
+                   != kResultOk)
             return;
 
         controller->initialize (context);
@@ -156,7 +160,8 @@ struct Instance
         {
             Vst::ParameterInfo info {};
             controller->getParameterInfo (i, info);
-            if (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.title)) == "A4 (Hz)")
+            if (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.title))
+                == "A4 (Hz)")
                 a4Id = info.id;
         }
 
@@ -221,7 +226,10 @@ struct Instance
         for (int done = 0; done < (int) (seconds * sampleRate); done += blockSize)
         {
             for (int i = 0; i < blockSize; ++i)
-                left[(size_t) i] = right[(size_t) i] = (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) phase++ / sampleRate));
+                left[(size_t) i] = right[(size_t) i] = (float) (0.4
+                                                                * std::sin (juce::MathConstants<double>::twoPi
+                                                                            * frequency * (double) phase++
+                                                                            / sampleRate));
 
             Vst::AudioBusBuffers in {}, out {};
             in.numChannels = out.numChannels = 2;
@@ -275,7 +283,8 @@ struct Instance
 
         for (size_t i = 0; i < bundle.pixels.size(); ++i)
             if (bundle.pixels[i] != expected.pixels[i])
-                return testing::AssertionFailure() << "pixel " << i << " is " << std::hex << bundle.pixels[i] << ", expected " << expected.pixels[i];
+                return testing::AssertionFailure()
+                    << "pixel " << i << " is " << std::hex << bundle.pixels[i] << ", expected " << expected.pixels[i];
 
         return testing::AssertionSuccess();
     }
@@ -316,7 +325,10 @@ protected:
     std::unique_ptr<Instance> instance;
 };
 
-double centsOf (const EmbeddedViewSnapshot& s) { return noteFromFrequency (s.displayFrequency, s.a4).cents; }
+double centsOf (const EmbeddedViewSnapshot& s)
+{
+    return noteFromFrequency (s.displayFrequency, s.a4).cents;
+}
 } // namespace
 
 TEST_F (StandInReaper, OffersTheViewOnlyFromTheController)
@@ -339,7 +351,8 @@ TEST_F (StandInReaper, DashBeforeAnyAudio)
             for (const bool flipped : { false, true })
                 for (const int padding : { 0, 13 })
                     EXPECT_TRUE (instance->paintsLikeTheReference (w, h, w + padding, flipped, scale))
-                        << w << " x " << h << " scale " << scale << (flipped ? " flipped" : "") << " padding " << padding;
+                        << w << " x " << h << " scale " << scale << (flipped ? " flipped" : "") << " padding "
+                        << padding;
 }
 
 TEST_F (StandInReaper, LiveTonesInEveryLayout)
@@ -379,7 +392,8 @@ TEST_F (StandInReaper, LiveTonesInEveryLayout)
         // The needle in the wide layout, in the row above the bar.
         fakereaper::Bitmap wide (300, 60);
         ASSERT_EQ (instance->paint (wide), 1u);
-        EXPECT_EQ (wide.at ((int) std::floor (213.74 + juce::jlimit (-50.0, 50.0, cents) / 50.0 * 81.26), 46), tone.needle.getARGB());
+        EXPECT_EQ (wide.at ((int) std::floor (213.74 + juce::jlimit (-50.0, 50.0, cents) / 50.0 * 81.26), 46),
+                   tone.needle.getARGB());
     }
 }
 
@@ -398,7 +412,8 @@ TEST_F (StandInReaper, HeldNoteIsDimmedAfterTheToneStops)
 
     fakereaper::Bitmap wide (300, 60);
     ASSERT_EQ (instance->paint (wide), 1u);
-    EXPECT_EQ (wide.at ((int) std::floor (213.74 + centsOf (snapshot) / 50.0 * 81.26), 46), ui::palette::textDim.getARGB());
+    EXPECT_EQ (wide.at ((int) std::floor (213.74 + centsOf (snapshot) / 50.0 * 81.26), 46),
+               ui::palette::textDim.getARGB());
 }
 
 TEST_F (StandInReaper, LanguageComesFromTheSettingsFile)
@@ -422,19 +437,21 @@ TEST_F (StandInReaper, MessagesAndBadCalls)
     ASSERT_EQ (instance->send (reaper::embedMessage::getMinMaxInfo, 0, asParm (hints.data())), 1u);
     reaper::REAPER_FXEMBED_SizeHints read;
     std::memcpy (&read, hints.data(), sizeof (read));
-    EXPECT_EQ (std::vector<int> ({ read.preferredAspect, read.minimumAspect, read.minWidth, read.minHeight, read.maxWidth, read.maxHeight }),
+    EXPECT_EQ (std::vector<int> ({ read.preferredAspect, read.minimumAspect, read.minWidth, read.minHeight,
+                                   read.maxWidth, read.maxHeight }),
                std::vector<int> ({ 0, 0, 40, 24, 1000, 1000 }));
     EXPECT_TRUE (std::all_of (hints.begin() + 8, hints.begin() + 24, [] (auto b) { return b == 0xAB; }));
     EXPECT_EQ (instance->send (reaper::embedMessage::getMinMaxInfo, 0, 0), 0u);
 
-    auto untouched = [] (const fakereaper::Bitmap& b)
-    {
-        return std::all_of (b.pixels.begin(), b.pixels.end(), [] (auto p) { return p == fakereaper::Bitmap::sentinel; });
+    auto untouched = [] (const fakereaper::Bitmap& b) {
+        return std::all_of (b.pixels.begin(), b.pixels.end(),
+                            [] (auto p) { return p == fakereaper::Bitmap::sentinel; });
     };
 
     auto info = fakereaper::drawInfo (300, 60);
 
-    for (const auto& [w, h, span] : { std::tuple { 300, 60, 299 }, { 300, 60, -300 }, { 0, 60, 0 }, { 16385, 1, 16385 }, { 1, 16385, 1 } })
+    for (const auto& [w, h, span] :
+         { std::tuple { 300, 60, 299 }, { 300, 60, -300 }, { 0, 60, 0 }, { 16385, 1, 16385 }, { 1, 16385, 1 } })
     {
         fakereaper::Bitmap bitmap (w, h, span);
         EXPECT_EQ (instance->paint (bitmap), 0u) << w << " x " << h << " span " << span;
@@ -534,8 +551,9 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         const auto settings = juce::File (juce::String (home)).getChildFile ("Ostrevalo/Orvintal.settings");
         settings.getParentDirectory().createDirectory();
-        settings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"lang\" val=\"")
-                                  + (expectEnglish ? "1" : "0") + "\"/>\n</PROPERTIES>\n");
+        settings.replaceWithText (
+            juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"lang\" val=\"")
+            + (expectEnglish ? "1" : "0") + "\"/>\n</PROPERTIES>\n");
 
         testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();

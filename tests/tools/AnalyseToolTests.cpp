@@ -74,10 +74,7 @@ class AnalyseTool : public ::testing::Test
 protected:
     ScratchFolder scratch;
 
-    ToolResult run (const juce::StringArray& arguments)
-    {
-        return runTool (arguments, scratch.folder);
-    }
+    ToolResult run (const juce::StringArray& arguments) { return runTool (arguments, scratch.folder); }
 };
 } // namespace
 
@@ -91,7 +88,7 @@ TEST_F (AnalyseTool, CsvRowsAreTheEnginesReadings)
     {
         SCOPED_TRACE (sampleRate);
         auto samples = noteSequence (sampleRate, { { 45, 0.0 }, { 64, -12.0 } });
-        appendTone (samples, sampleRate, 1000.0, 0.3);   // ends mid-note
+        appendTone (samples, sampleRate, 1000.0, 0.3); // ends mid-note
 
         ASSERT_TRUE (writeAudioFile (scratch.file ("seq.wav"), FileKind::wavFloat, sampleRate, { samples }));
         const auto result = run ({ "--csv", "--a4", "442", "seq.wav" });
@@ -154,7 +151,7 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
     {
         const char* language;
         const char* a4;
-        const char* tolerance;   // nullptr: the default
+        const char* tolerance; // nullptr: the default
         std::vector<const char*> names;
         std::vector<double> cents;
         const char* summary;
@@ -162,15 +159,35 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
 
     // Against 444 Hz every note sits 1200 * log2 (440 / 444) = -15.67 cents lower.
     const ReportCase cases[] = {
-        { "en", "440", nullptr, { "A2", "E3", u8"C\u266f4" }, { 0.0, -12.0, 25.0 },
+        { "en",
+          "440",
+          nullptr,
+          { "A2", "E3", u8"C\u266f4" },
+          { 0.0, -12.0, 25.0 },
           u8"3 notes, 1 within \u00b13 ct, mean absolute deviation 12.3 ct" },
-        { "es", "440", nullptr, { "La2", "Mi3", u8"Do\u266f4" }, { 0.0, -12.0, 25.0 },
+        { "es",
+          "440",
+          nullptr,
+          { "La2", "Mi3", u8"Do\u266f4" },
+          { 0.0, -12.0, 25.0 },
           u8"3 notas, 1 dentro de \u00b13 ct, desviaci\u00f3n absoluta media 12,3 ct" },
-        { "en", "444", nullptr, { "A2", "E3", u8"C\u266f4" }, { -15.67, -27.67, 9.33 },
+        { "en",
+          "444",
+          nullptr,
+          { "A2", "E3", u8"C\u266f4" },
+          { -15.67, -27.67, 9.33 },
           u8"3 notes, 0 within \u00b13 ct, mean absolute deviation 17.6 ct" },
-        { "en", "440", "12.5", { "A2", "E3", u8"C\u266f4" }, { 0.0, -12.0, 25.0 },
+        { "en",
+          "440",
+          "12.5",
+          { "A2", "E3", u8"C\u266f4" },
+          { 0.0, -12.0, 25.0 },
           u8"3 notes, 2 within \u00b112.5 ct, mean absolute deviation 12.3 ct" },
-        { "es", "440", "0", { "La2", "Mi3", u8"Do\u266f4" }, { 0.0, -12.0, 25.0 },
+        { "es",
+          "440",
+          "0",
+          { "La2", "Mi3", u8"Do\u266f4" },
+          { 0.0, -12.0, 25.0 },
           u8"3 notas, 1 dentro de \u00b10 ct, desviaci\u00f3n absoluta media 12,3 ct" },
     };
 
@@ -189,7 +206,8 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
         const auto lines = result.outLines();
         ASSERT_GE (lines.size(), 1);
         EXPECT_TRUE (lines[0].startsWith (english ? "notes.wav (WAV, 48000 Hz, mono, 2.60 s, "
-                                                  : "notes.wav (WAV, 48000 Hz, mono, 2,60 s, ")) << lines[0];
+                                                  : "notes.wav (WAV, 48000 Hz, mono, 2,60 s, "))
+            << lines[0];
         EXPECT_TRUE (lines[0].endsWith (juce::String (" = ") + c.a4 + " Hz)")) << lines[0];
         EXPECT_EQ (lines[lines.size() - 1].trim(), utf8 (c.summary));
 
@@ -212,7 +230,9 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
             const char* flat = english ? u8"\u221212.0 ct" : u8"\u221212,0 ct";
             const char* flatter = english ? u8"\u221211.9 ct" : u8"\u221211,9 ct";
             EXPECT_TRUE (notes[1].contains (utf8 (flat)) || notes[1].contains (utf8 (flatter))) << notes[1];
-            EXPECT_TRUE (notes[2].contains (english ? "+25.0 ct" : "+25,0 ct") || notes[2].contains (english ? "+24.9 ct" : "+24,9 ct")) << notes[2];
+            EXPECT_TRUE (notes[2].contains (english ? "+25.0 ct" : "+25,0 ct")
+                         || notes[2].contains (english ? "+24.9 ct" : "+24,9 ct"))
+                << notes[2];
         }
     }
 }
@@ -228,9 +248,7 @@ TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
 
     auto steady = [] (double level) -> Curve { return [level] (double) { return level; }; };
     auto vibrato = [twoPi] (int note, double cents, double depth, double rate) -> Curve
-    {
-        return [=] (double t) { return frequencyOf (note, cents + depth * std::sin (twoPi * rate * t)); };
-    };
+    { return [=] (double t) { return frequencyOf (note, cents + depth * std::sin (twoPi * rate * t)); }; };
 
     // A pluck every `period` seconds: 3 ms rise, then a decay of `decay` s.
     auto plucks = [] (double period, double decay) -> Curve
@@ -247,26 +265,52 @@ TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
         const char* what;
         double seconds;
         Curve frequency, amplitude;
-        std::vector<ToneSpec> notes;   // expected, in order
+        std::vector<ToneSpec> notes; // expected, in order
         double centsTolerance;
     };
 
     const std::vector<int> scale { 60, 62, 64, 65, 67, 69, 71, 72 };
 
     const PlayingCase cases[] = {
-        { "A3 with 80 cents of vibrato at 6 Hz", 1.5, vibrato (57, 0.0, 80.0, 6.0), steady (0.25), { { 57, 0.0 } }, 4.0 },
-        { "A3 with 100 cents of vibrato at 4 Hz", 1.3, vibrato (57, 0.0, 100.0, 4.0), steady (0.25), { { 57, 0.0 } }, 4.0 },
-        { "D3 12 cents flat with 100 cents of vibrato at 8 Hz", 1.0, vibrato (50, -12.0, 100.0, 8.0), steady (0.25),
-          { { 50, -12.0 } }, 8.0 },
-        { "30 cents sharp with 40 cents of vibrato", 1.3, vibrato (57, 30.0, 40.0, 5.0), steady (0.25), { { 57, 30.0 } }, 2.0 },
+        { "A3 with 80 cents of vibrato at 6 Hz",
+          1.5,
+          vibrato (57, 0.0, 80.0, 6.0),
+          steady (0.25),
+          { { 57, 0.0 } },
+          4.0 },
+        { "A3 with 100 cents of vibrato at 4 Hz",
+          1.3,
+          vibrato (57, 0.0, 100.0, 4.0),
+          steady (0.25),
+          { { 57, 0.0 } },
+          4.0 },
+        { "D3 12 cents flat with 100 cents of vibrato at 8 Hz",
+          1.0,
+          vibrato (50, -12.0, 100.0, 8.0),
+          steady (0.25),
+          { { 50, -12.0 } },
+          8.0 },
+        { "30 cents sharp with 40 cents of vibrato",
+          1.3,
+          vibrato (57, 30.0, 40.0, 5.0),
+          steady (0.25),
+          { { 57, 30.0 } },
+          2.0 },
         { "a steady 60 Hz", 1.0, [] (double) { return 60.0; }, steady (0.25), { { 35, -49.35 } }, 0.3 },
-        { "three plucks at -20, -10 and 0 cents without a gap", 1.8,
-          [] (double t) { return frequencyOf (45, t < 0.6 ? -20.0 : t < 1.2 ? -10.0 : 0.0); }, plucks (0.6, 0.3),
-          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } }, 0.5 },
-        { "a picked scale of 150 ms notes", 1.2,
+        { "three plucks at -20, -10 and 0 cents without a gap",
+          1.8,
+          [] (double t) {
+              return frequencyOf (45, t < 0.6 ? -20.0 : t < 1.2 ? -10.0 : 0.0);
+          },
+          plucks (0.6, 0.3),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } },
+          0.5 },
+        { "a picked scale of 150 ms notes",
+          1.2,
           [&scale] (double t) { return frequencyOf (scale[(size_t) std::min (7, (int) (t / 0.15))], 0.0); },
           plucks (0.15, 0.1),
-          { { 60, 0.0 }, { 62, 0.0 }, { 64, 0.0 }, { 65, 0.0 }, { 67, 0.0 }, { 69, 0.0 }, { 71, 0.0 }, { 72, 0.0 } }, 2.0 },
+          { { 60, 0.0 }, { 62, 0.0 }, { 64, 0.0 }, { 65, 0.0 }, { 67, 0.0 }, { 69, 0.0 }, { 71, 0.0 }, { 72, 0.0 } },
+          2.0 },
     };
 
     for (const auto& c : cases)
@@ -349,20 +393,13 @@ TEST_F (AnalyseTool, ReadsEveryCommonFormat)
     };
 
     const FormatCase cases[] = {
-        { FileKind::wav16, "tone.wav", "WAV", 0.3 },
-        { FileKind::wavU8, "tone8.wav", "WAV", 0.5 },
-        { FileKind::wav24, "tone24.wav", "WAV", 0.3 },
-        { FileKind::wav32, "tone32.wav", "WAV", 0.3 },
-        { FileKind::wavDouble, "tone64.wav", "WAV", 0.3 },
-        { FileKind::rf64, "tone.rf64", "RF64", 0.3 },
-        { FileKind::w64, "tone.w64", "W64", 0.3 },
-        { FileKind::aiff16, "tone.aiff", "AIFF", 0.3 },
-        { FileKind::aiffFloat, "tonef.aiff", "AIFF", 0.3 },
-        { FileKind::caf24, "tone.caf", "CAF", 0.3 },
-        { FileKind::flac24, "tone.flac", "FLAC", 0.3 },
-        { FileKind::oggVorbis, "tone.ogg", "Ogg Vorbis", 0.3 },
-        { FileKind::opus, "tone.opus", "Ogg Opus", 0.5 },
-        { FileKind::mp3, "tone.mp3", "MP3", 0.5 },
+        { FileKind::wav16, "tone.wav", "WAV", 0.3 },        { FileKind::wavU8, "tone8.wav", "WAV", 0.5 },
+        { FileKind::wav24, "tone24.wav", "WAV", 0.3 },      { FileKind::wav32, "tone32.wav", "WAV", 0.3 },
+        { FileKind::wavDouble, "tone64.wav", "WAV", 0.3 },  { FileKind::rf64, "tone.rf64", "RF64", 0.3 },
+        { FileKind::w64, "tone.w64", "W64", 0.3 },          { FileKind::aiff16, "tone.aiff", "AIFF", 0.3 },
+        { FileKind::aiffFloat, "tonef.aiff", "AIFF", 0.3 }, { FileKind::caf24, "tone.caf", "CAF", 0.3 },
+        { FileKind::flac24, "tone.flac", "FLAC", 0.3 },     { FileKind::oggVorbis, "tone.ogg", "Ogg Vorbis", 0.3 },
+        { FileKind::opus, "tone.opus", "Ogg Opus", 0.5 },   { FileKind::mp3, "tone.mp3", "MP3", 0.5 },
     };
 
     for (const auto& c : cases)
@@ -372,7 +409,8 @@ TEST_F (AnalyseTool, ReadsEveryCommonFormat)
         const auto result = run ({ "--lang", "en", c.name });
         ASSERT_EQ (result.exitCode, 0) << result.err;
         EXPECT_TRUE (result.err.isEmpty()) << result.err;
-        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz")) << result.out;
+        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz"))
+            << result.out;
 
         const auto notes = noteLinesOf (result);
         ASSERT_EQ (notes.size(), 1) << result.out;
@@ -387,14 +425,14 @@ TEST_F (AnalyseTool, ReadsEveryCommonFormat)
 TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
 {
     const double sampleRate = 48000.0;
-    const auto tone = noteSequence (sampleRate, { { 57, 0.0 }, { 64, 0.0 } });   // 1.8 s
+    const auto tone = noteSequence (sampleRate, { { 57, 0.0 }, { 64, 0.0 } }); // 1.8 s
     ASSERT_TRUE (writeAudioFile (scratch.file ("whole.wav"), FileKind::wav16, sampleRate, { tone }));
     ASSERT_TRUE (writeAudioFile (scratch.file ("whole.flac"), FileKind::flac16, sampleRate, { tone }));
 
     juce::MemoryBlock wav, flac;
     scratch.file ("whole.wav").loadFileAsData (wav);
     scratch.file ("whole.flac").loadFileAsData (flac);
-    const auto dataSizeOffset = 40;   // plain 44-byte header from libsndfile
+    const auto dataSizeOffset = 40; // plain 44-byte header from libsndfile
     ASSERT_EQ (juce::String (static_cast<const char*> (wav.getData()) + 36, 4), "data");
 
     auto withField = [&wav] (juce::uint32 riffSize, juce::uint32 dataSize)
@@ -433,7 +471,8 @@ TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
         ASSERT_EQ (result.exitCode, 0) << result.err;
         const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
         ASSERT_EQ (warnings.size(), 1) << result.err;
-        EXPECT_TRUE (warnings[0].startsWith (juce::String ("orvintal-analyse: ") + c.name + ": warning: ")) << warnings[0];
+        EXPECT_TRUE (warnings[0].startsWith (juce::String ("orvintal-analyse: ") + c.name + ": warning: "))
+            << warnings[0];
         EXPECT_TRUE (warnings[0].contains (c.warning)) << warnings[0];
         EXPECT_EQ (noteLinesOf (result).size(), c.notes) << result.out;
     }
@@ -480,17 +519,29 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
     // A WAV header with an encoding nobody defined (tag 0x1234).
     {
         juce::MemoryOutputStream wav;
-        wav.write ("RIFF", 4); wav.writeInt (36 + 400); wav.write ("WAVE", 4);
-        wav.write ("fmt ", 4); wav.writeInt (16); wav.writeShort (0x1234); wav.writeShort (1);
-        wav.writeInt (48000); wav.writeInt (24000); wav.writeShort (256); wav.writeShort (4);
-        wav.write ("data", 4); wav.writeInt (400); wav.writeRepeatedByte (0x55, 400);
+        wav.write ("RIFF", 4);
+        wav.writeInt (36 + 400);
+        wav.write ("WAVE", 4);
+        wav.write ("fmt ", 4);
+        wav.writeInt (16);
+        wav.writeShort (0x1234);
+        wav.writeShort (1);
+        wav.writeInt (48000);
+        wav.writeInt (24000);
+        wav.writeShort (256);
+        wav.writeShort (4);
+        wav.write ("data", 4);
+        wav.writeInt (400);
+        wav.writeRepeatedByte (0x55, 400);
         scratch.file ("unknown.wav").replaceWithData (wav.getData(), wav.getDataSize());
     }
 
     // A RIFF/WAVE file whose chunks are garbage.
     {
         juce::MemoryOutputStream wav;
-        wav.write ("RIFF", 4); wav.writeInt (1000); wav.write ("WAVE", 4);
+        wav.write ("RIFF", 4);
+        wav.writeInt (1000);
+        wav.write ("WAVE", 4);
         wav.writeRepeatedByte (0xff, 200);
         scratch.file ("garbage.wav").replaceWithData (wav.getData(), wav.getDataSize());
     }
@@ -571,8 +622,8 @@ TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
     }
 
     // The limits themselves are accepted, in both spellings.
-    ASSERT_TRUE (writeAudioFile (scratch.file ("x.wav"), FileKind::wav16, 48000.0,
-                                 { noteSequence (48000.0, { { 57, 0.0 } }) }));
+    ASSERT_TRUE (
+        writeAudioFile (scratch.file ("x.wav"), FileKind::wav16, 48000.0, { noteSequence (48000.0, { { 57, 0.0 } }) }));
     EXPECT_EQ (run ({ "--a4", "415", "--lang=en", "x.wav" }).exitCode, 0);
     EXPECT_EQ (run ({ "--a4=466", "--", "x.wav" }).exitCode, 0);
 }
@@ -594,7 +645,9 @@ TEST_F (AnalyseTool, HelpAndVersion)
 
     const auto error = run ({ "--a4", "999", "--lang=es", "x.wav" });
     EXPECT_EQ (error.exitCode, 2);
-    EXPECT_TRUE (error.err.contains (utf8 (u8"--a4 debe ser un n\u00famero entero de Hz de 415 a 466, no '999' (vea --help)"))) << error.err;
+    EXPECT_TRUE (
+        error.err.contains (utf8 (u8"--a4 debe ser un n\u00famero entero de Hz de 415 a 466, no '999' (vea --help)")))
+        << error.err;
 
     const auto missing = run ({ "--lang", "es", "nada.wav" });
     EXPECT_EQ (missing.exitCode, 1);
@@ -654,8 +707,8 @@ private:
 // else the system's.
 TEST_F (AnalyseTool, DefaultLanguageIsThePluginsSetting)
 {
-    ASSERT_TRUE (writeAudioFile (scratch.file ("a.wav"), FileKind::wav16, 48000.0,
-                                 { noteSequence (48000.0, { { 57, 0.0 } }) }));
+    ASSERT_TRUE (
+        writeAudioFile (scratch.file ("a.wav"), FileKind::wav16, 48000.0, { noteSequence (48000.0, { { 57, 0.0 } }) }));
 
     // A home of the test's own, for this process's settings file and the tool's.
     const auto home = scratch.file ("home");
@@ -668,7 +721,7 @@ TEST_F (AnalyseTool, DefaultLanguageIsThePluginsSetting)
 
     struct LanguageCase
     {
-        const char* stored;   // nullptr: no settings file
+        const char* stored; // nullptr: no settings file
         const char* locale;
         bool english;
     };
@@ -756,9 +809,11 @@ TEST_F (AnalyseTool, JsonCarriesNotesSummaryAndErrors)
     const double sampleRate = 48000.0;
     std::vector<float> vibrato;
     appendSilence (vibrato, sampleRate, 0.1);
-    appendPlayedTone (vibrato, sampleRate, 1.5,
-                      [] (double t) { return frequencyOf (57, 10.0 + 60.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t)); },
-                      [] (double) { return 0.25; });
+    appendPlayedTone (
+        vibrato, sampleRate, 1.5,
+        [] (double t)
+        { return frequencyOf (57, 10.0 + 60.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t)); },
+        [] (double) { return 0.25; });
     appendSilence (vibrato, sampleRate, 0.1);
     ASSERT_TRUE (writeAudioFile (scratch.file ("vib.wav"), FileKind::wav24, sampleRate, { vibrato }));
     ASSERT_TRUE (writeAudioFile (scratch.file ("two.wav"), FileKind::wav16, sampleRate,
@@ -804,11 +859,11 @@ TEST_F (AnalyseTool, LongFilesKeepTheirColumnsAndCanBeCut)
     const double sampleRate = 8000.0;
     std::vector<float> samples;
     appendSilence (samples, sampleRate, 2.0);
-    appendTone (samples, sampleRate, frequencyOf (45, 0.0), 1.0);      // 2..3 s
+    appendTone (samples, sampleRate, frequencyOf (45, 0.0), 1.0); // 2..3 s
     appendSilence (samples, sampleRate, 58.0);
-    appendTone (samples, sampleRate, frequencyOf (61, -12.0), 1.0);    // 61..62 s
+    appendTone (samples, sampleRate, frequencyOf (61, -12.0), 1.0); // 61..62 s
     appendSilence (samples, sampleRate, 48.0);
-    appendTone (samples, sampleRate, frequencyOf (52, 30.0), 1.0);     // 110..111 s
+    appendTone (samples, sampleRate, frequencyOf (52, 30.0), 1.0); // 110..111 s
     appendSilence (samples, sampleRate, 0.5);
     ASSERT_TRUE (writeAudioFile (scratch.file ("long.wav"), FileKind::wav16, sampleRate, { samples }));
 
@@ -875,8 +930,8 @@ TEST_F (AnalyseTool, ChannelsAndRatesGetTheirNotices)
     {
         juce::StringArray arguments;
         int exitCode;
-        const char* warning;       // on stderr, nullptr: none
-        const char* firstNote;     // nullptr: no notes
+        const char* warning;   // on stderr, nullptr: none
+        const char* firstNote; // nullptr: no notes
         const char* headingPart;
     };
 
@@ -967,7 +1022,8 @@ TEST_F (AnalyseTool, AsciiSignsOnTerminalsWithoutUtf8)
             EXPECT_TRUE (text.contains ("C#4")) << shown;
             EXPECT_TRUE (text.contains ("-12.0 ct")) << shown;
             EXPECT_TRUE (text.contains ("+/-3 ct")) << shown;
-            EXPECT_TRUE (std::all_of (shown.begin(), shown.end(), [] (char c) { return (unsigned char) c < 0x80; })) << shown;
+            EXPECT_TRUE (std::all_of (shown.begin(), shown.end(), [] (char c) { return (unsigned char) c < 0x80; }))
+                << shown;
         }
         else
         {
@@ -1022,7 +1078,7 @@ TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
     std::vector<float> samples;
 
     for (int i = 0; i < 200; ++i)
-        appendTone (samples, sampleRate, frequencyOf (45 + i % 12, 0.0), 6.0);   // 20 minutes
+        appendTone (samples, sampleRate, frequencyOf (45 + i % 12, 0.0), 6.0); // 20 minutes
 
     ASSERT_TRUE (writeAudioFile (scratch.file ("long.wav"), FileKind::wav16, sampleRate, { samples }));
 
@@ -1083,7 +1139,7 @@ TEST_F (AnalyseTool, PlotDrawsThePitchInThePluginsColours)
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), 1400);
     EXPECT_EQ (image.getHeight(), 640);
-    EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), juce::Colour (0xff0c1112).getARGB());   // the window background
+    EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), juce::Colour (0xff0c1112).getARGB()); // the window background
 
     // Turquoise (stable readings, the in-tune A3) and sand (the E4 20 cents
     // flat, off pitch) both appear.
@@ -1093,8 +1149,14 @@ TEST_F (AnalyseTool, PlotDrawsThePitchInThePluginsColours)
         for (int x = 0; x < image.getWidth(); ++x)
         {
             const auto c = image.getPixelAt (x, y);
-            turquoise += (std::abs (c.getRed() - 0x3c) < 12 && std::abs (c.getGreen() - 0xc8) < 12 && std::abs (c.getBlue() - 0xb4) < 12) ? 1 : 0;
-            sand += (std::abs (c.getRed() - 0xd9) < 12 && std::abs (c.getGreen() - 0xc9) < 12 && std::abs (c.getBlue() - 0xa3) < 12) ? 1 : 0;
+            turquoise += (std::abs (c.getRed() - 0x3c) < 12 && std::abs (c.getGreen() - 0xc8) < 12
+                          && std::abs (c.getBlue() - 0xb4) < 12)
+                           ? 1
+                           : 0;
+            sand += (std::abs (c.getRed() - 0xd9) < 12 && std::abs (c.getGreen() - 0xc9) < 12
+                     && std::abs (c.getBlue() - 0xa3) < 12)
+                      ? 1
+                      : 0;
         }
 
     EXPECT_GT (turquoise, 500);

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double secondsPerReading = 0.01;   // so 4 readings reach the 40 ms minimum
+constexpr double secondsPerReading = 0.01; // so 4 readings reach the 40 ms minimum
 
 // `count` readings of `note`: cents moving in a straight line from `from` to
 // `to`, plus a vibrato; the level in dBFS moves likewise. Note 0 is no pitch.
@@ -17,7 +17,7 @@ struct Stretch
 {
     int count;
     int note;
-    double from, to = NAN;         // cents; `to` NaN: the same as `from`
+    double from, to = NAN; // cents; `to` NaN: the same as `from`
     float confidence = 0.9f;
     double vibratoCents = 0.0, vibratoHz = 0.0;
     float levelFrom = -20.0f, levelTo = NAN;
@@ -27,7 +27,7 @@ struct Expected
 {
     int note;
     double cents;
-    double start = NAN, end = NAN;   // seconds, NaN: not checked
+    double start = NAN, end = NAN; // seconds, NaN: not checked
 };
 
 struct NoteCase
@@ -72,38 +72,56 @@ const NoteCase noteCases[] = {
     { "3 readings are a blip", { { 3, 69, 0.0 } }, {} },
     { "4 readings are a note", { { 4, 69, 0.0 } }, { { 69, 0.0, 0.0, 0.03 } } },
     { "a blip of another note inside a note is bridged",
-      { { 20, 69, 0.0 }, { 3, 70, 0.0 }, { 20, 69, 0.0 } }, { { 69, 0.0, 0.0, 0.42 } } },
+      { { 20, 69, 0.0 }, { 3, 70, 0.0 }, { 20, 69, 0.0 } },
+      { { 69, 0.0, 0.0, 0.42 } } },
     { "a dropout of 7 readings is bridged",
-      { { 20, 57, -5.0 }, { 7, 0, 0.0 }, { 20, 57, -5.0 } }, { { 57, -5.0, 0.0, 0.46 } } },
+      { { 20, 57, -5.0 }, { 7, 0, 0.0 }, { 20, 57, -5.0 } },
+      { { 57, -5.0, 0.0, 0.46 } } },
     { "a pause of 8 readings separates two notes",
-      { { 20, 57, 0.0 }, { 8, 0, 0.0 }, { 20, 57, 0.0 } }, { { 57, 0.0, 0.0, 0.19 }, { 57, 0.0, 0.28, 0.47 } } },
+      { { 20, 57, 0.0 }, { 8, 0, 0.0 }, { 20, 57, 0.0 } },
+      { { 57, 0.0, 0.0, 0.19 }, { 57, 0.0, 0.28, 0.47 } } },
     { "readings below 0.2 confidence count as no pitch",
-      { { 20, 57, 0.0 }, { 10, 57, 0.0, NAN, 0.1f }, { 20, 57, 0.0 } }, { { 57, 0.0 }, { 57, 0.0, 0.30, 0.49 } } },
+      { { 20, 57, 0.0 }, { 10, 57, 0.0, NAN, 0.1f }, { 20, 57, 0.0 } },
+      { { 57, 0.0 }, { 57, 0.0, 0.30, 0.49 } } },
     { "a different note of 150 ms in between is a note of its own",
-      { { 30, 69, 0.0 }, { 15, 71, 0.0 }, { 30, 69, 0.0 } }, { { 69, 0.0 }, { 71, 0.0 }, { 69, 0.0 } } },
-    { "a legato scale of 250 ms notes", { { 25, 60, 0.0 }, { 25, 62, 0.0 }, { 25, 64, 0.0 }, { 25, 65, 0.0 } },
+      { { 30, 69, 0.0 }, { 15, 71, 0.0 }, { 30, 69, 0.0 } },
+      { { 69, 0.0 }, { 71, 0.0 }, { 69, 0.0 } } },
+    { "a legato scale of 250 ms notes",
+      { { 25, 60, 0.0 }, { 25, 62, 0.0 }, { 25, 64, 0.0 }, { 25, 65, 0.0 } },
       { { 60, 0.0 }, { 62, 0.0 }, { 64, 0.0 }, { 65, 0.0 } } },
     { "the median ignores a short excursion within a steady note",
-      { { 15, 61, 25.0 }, { 4, 61, 45.0 }, { 15, 61, 24.0 } }, { { 61, 25.0 } } },
+      { { 15, 61, 25.0 }, { 4, 61, 45.0 }, { 15, 61, 24.0 } },
+      { { 61, 25.0 } } },
     { "vibrato of 80 cents at 6 Hz is one note at its centre",
-      { { 150, 57, 0.0, NAN, 0.9f, 80.0, 6.0 } }, { { 57, 0.0 } }, 1.5 },
+      { { 150, 57, 0.0, NAN, 0.9f, 80.0, 6.0 } },
+      { { 57, 0.0 } },
+      1.5 },
     { "vibrato of 100 cents at 4 Hz is one note at its centre",
-      { { 130, 57, 0.0, NAN, 0.9f, 100.0, 4.0 } }, { { 57, 0.0 } }, 1.5 },
+      { { 130, 57, 0.0, NAN, 0.9f, 100.0, 4.0 } },
+      { { 57, 0.0 } },
+      1.5 },
     { "vibrato of 100 cents at 8 Hz around 12 cents flat",
-      { { 100, 50, -12.0, NAN, 0.9f, 100.0, 8.0 } }, { { 50, -12.0 } }, 1.5 },
+      { { 100, 50, -12.0, NAN, 0.9f, 100.0, 8.0 } },
+      { { 50, -12.0 } },
+      1.5 },
     { "30 cents sharp with 40 cents of vibrato reads its true centre",
-      { { 130, 57, 30.0, NAN, 0.9f, 40.0, 5.0 } }, { { 57, 30.0 } }, 1.5 },
-    { "a steady pitch 49 cents flat stays on one note",
-      { { 100, 35, -49.4 } }, { { 35, -49.4 } } },
+      { { 130, 57, 30.0, NAN, 0.9f, 40.0, 5.0 } },
+      { { 57, 30.0 } },
+      1.5 },
+    { "a steady pitch 49 cents flat stays on one note", { { 100, 35, -49.4 } }, { { 35, -49.4 } } },
     { "a pitch wandering across a note's border stays one note",
-      { { 100, 35, -45.0, -55.0 } }, { { 35, -50.0 } }, 0.6 },
+      { { 100, 35, -45.0, -55.0 } },
+      { { 35, -50.0 } },
+      0.6 },
     { "a re-plucked note starts a new note at each attack, without a gap",
       { { 60, 45, -20.0, NAN, 0.9f, 0.0, 0.0, -10.0f, -30.0f },
         { 60, 45, -10.0, NAN, 0.9f, 0.0, 0.0, -10.0f, -30.0f },
         { 60, 45, 0.0, NAN, 0.9f, 0.0, 0.0, -10.0f, -30.0f } },
-      { { 45, -20.0, 0.0, 0.63 }, { 45, -10.0, 0.64, 1.23 }, { 45, 0.0, 1.24, 1.79 } }, 0.01 },
+      { { 45, -20.0, 0.0, 0.63 }, { 45, -10.0, 0.64, 1.23 }, { 45, 0.0, 1.24, 1.79 } },
+      0.01 },
     { "the same notes without attacks are one note",
-      { { 60, 45, -20.0 }, { 60, 45, -10.0 }, { 60, 45, 0.0 } }, { { 45, -10.0 } } },
+      { { 60, 45, -20.0 }, { 60, 45, -10.0 }, { 60, 45, 0.0 } },
+      { { 45, -10.0 } } },
     { "a note at the very end is reported", { { 5, 0, 0.0 }, { 9, 45, 0.0, NAN, 0.6f } }, { { 45, 0.0, 0.05, 0.13 } } },
 };
 } // namespace

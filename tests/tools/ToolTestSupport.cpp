@@ -18,8 +18,8 @@ juce::StringArray ToolResult::outLines() const
     return juce::StringArray::fromLines (out.trimEnd());
 }
 
-ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-                    int stderrTerminal, const juce::File& standardInput, int stdoutTerminal)
+ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory, int stderrTerminal,
+                    const juce::File& standardInput, int stdoutTerminal)
 {
     const auto outFile = workingDirectory.getNonexistentChildFile ("tool-stdout", ".txt");
     const auto errFile = workingDirectory.getNonexistentChildFile ("tool-stderr", ".txt");
@@ -78,8 +78,8 @@ ToolResult runTool (const juce::StringArray& arguments, const juce::File& workin
     return result;
 }
 
-int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-               const juce::File& outFile, int stderrTerminal)
+int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::File& outFile,
+               int stderrTerminal)
 {
     std::vector<std::string> argumentStrings { ORVINTAL_ANALYSE_PATH };
 
@@ -194,8 +194,7 @@ void appendTone (std::vector<float>& samples, double sampleRate, double frequenc
 }
 
 void appendPlayedTone (std::vector<float>& samples, double sampleRate, double seconds,
-                       const std::function<double (double)>& frequency,
-                       const std::function<double (double)>& amplitude)
+                       const std::function<double (double)>& frequency, const std::function<double (double)>& amplitude)
 {
     const auto count = (size_t) std::lround (seconds * sampleRate);
     double phase = 0.0;

@@ -21,14 +21,13 @@ struct ToolResult
     stdout and stderr are captured apart. If `stderrTerminal` is given, it is
     used as the child's stderr instead (a terminal for the progress test).
     Standard input is `standardInput`, or empty; stdout may be a terminal too. */
-ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-                    int stderrTerminal = -1, const juce::File& standardInput = {},
-                    int stdoutTerminal = -1);
+ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory, int stderrTerminal = -1,
+                    const juce::File& standardInput = {}, int stdoutTerminal = -1);
 
 /** Starts the built tool without waiting: stdout to `outFile`, stderr to
     `stderrTerminal`. Returns the child's process id, or -1. */
-int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory,
-               const juce::File& outFile, int stderrTerminal);
+int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::File& outFile,
+               int stderrTerminal);
 
 /** Waits for a child started by startTool; returns its exit status (128 +
     signal number when a signal ended it). */
@@ -47,8 +46,22 @@ struct ScratchFolder
 
 enum class FileKind
 {
-    wavFloat, wav16, wav24, wavU8, wav32, wavDouble, aiff16, aiffFloat, rf64, w64, caf24,
-    flac16, flac24, oggVorbis, opus, mp3
+    wavFloat,
+    wav16,
+    wav24,
+    wavU8,
+    wav32,
+    wavDouble,
+    aiff16,
+    aiffFloat,
+    rf64,
+    w64,
+    caf24,
+    flac16,
+    flac24,
+    oggVorbis,
+    opus,
+    mp3
 };
 
 /** Writes `audio` (one vector per channel) to `file` with libsndfile.
