@@ -1,5 +1,7 @@
 #include "editor/LanguageSetting.h"
 
+#include "processor/XmlTextSafety.h"
+
 #include <cstdlib>
 
 #if JUCE_MAC || JUCE_IOS
@@ -55,10 +57,7 @@ juce::PropertiesFile::Options settingsOptions()
     options.processLock = nullptr;
     return options;
 }
-/** False for text the framework's XML parser is known to loop on for ever:
-    bytes that are not UTF-8, or a processing instruction ("<?") after the
-    declaration that starts the file. The file is only ever written as UTF-8
-    XML with one declaration, so nothing real is refused. */
+/** False for a file the framework's XML parser cannot read safely. */
 bool isSafeToParse (const juce::File& file)
 {
     juce::MemoryBlock content;
@@ -66,17 +65,7 @@ bool isSafeToParse (const juce::File& file)
     if (file.existsAsFile() && ! file.loadFileAsData (content))
         return false;
 
-    const auto* text = static_cast<const char*> (content.getData());
-    const auto size = (int) content.getSize();
-
-    if (! juce::CharPointer_UTF8::isValidString (text, size))
-        return false;
-
-    for (int i = 1; i + 1 < size; ++i)
-        if (text[i] == '<' && text[i + 1] == '?')
-            return false;
-
-    return true;
+    return xmltext::isSafeToParse (static_cast<const char*> (content.getData()), (int) content.getSize());
 }
 } // namespace
 

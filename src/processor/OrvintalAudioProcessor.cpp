@@ -1,6 +1,7 @@
 #include "OrvintalAudioProcessor.h"
 
 #include "editor/OrvintalEditor.h"
+#include "processor/XmlTextSafety.h"
 #include "reaper/ReaperEmbed.h"
 
 namespace
@@ -144,7 +145,12 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     // A length field larger than the data present is read up to the end of
     // the data. The text is copied as it is and ends at its first zero byte.
     const auto textBytes = juce::jmin (sizeInBytes - headerBytes, declaredLength);
-    const auto document = juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes, textBytes).trimEnd();
+    const auto* text = static_cast<const char*> (data) + headerBytes;
+
+    if (! xmltext::isSafeToParse (text, textBytes))
+        return {};
+
+    const auto document = juce::String::fromUTF8 (text, textBytes).trimEnd();
 
     if (! document.endsWithChar ('>'))
         return {};

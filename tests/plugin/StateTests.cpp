@@ -138,6 +138,12 @@ TEST (State, MalformedBlobsChangeNothing)
         { "not XML", makeBlob ("a4=432 >") },
         { "deeply nested", makeBlob ("<ORVINTAL a4=\"432\">" + deep + ">") },
         { "over 4096 bytes", makeBlob (text + std::string (4096, ' ')) },
+        // The framework's XML parser reads past the end of bytes that are not
+        // UTF-8 and loops for ever on a second processing instruction.
+        { "bytes that are not UTF-8",
+          makeBlob ("<?xml versi.\"1n=o0(" + std::string (31, '\xff') + "?><ORVINTAL a4=\"432\"/>") },
+        { "processing instruction after the declaration",
+          makeBlob ("<?xml version=\"1.0\"?><?x?><ORVINTAL a4=\"432\"/>") },
     };
 
     for (const auto& c : cases)
