@@ -16,9 +16,12 @@ run_tests() {
 start=$SECONDS
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVINTAL_SANITIZE=ON > /dev/null
-# Everything the suite runs: the tests, and the tools they start.
-cmake --build build-asan -j2 --target tests/all tools/all
-run_tests --test-dir build-asan --output-on-failure -j2
+# Everything: the suite also starts the tools, the standalone app and the
+# bundles. Ardour cannot load a bundle built with the address sanitizer (its
+# run-time must come first in the process), so the Ardour tests run only in
+# the plain build.
+cmake --build build-asan -j2
+run_tests --test-dir build-asan --output-on-failure -j2 -LE ardour
 echo "sanitizers: address + undefined-behaviour suite done after $((SECONDS - start)) s"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVINTAL_TSAN=ON > /dev/null
