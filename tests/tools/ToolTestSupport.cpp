@@ -18,23 +18,40 @@ juce::StringArray ToolResult::outLines() const
     return juce::StringArray::fromLines (out.trimEnd());
 }
 
+namespace
+{
+/** The tool's command line as posix_spawn takes it: argv points into the
+    strings, so neither may change once made. */
+struct CommandLine
+{
+    explicit CommandLine (const juce::StringArray& arguments)
+    {
+        strings.push_back (ORVINTAL_ANALYSE_PATH);
+
+        for (const auto& argument : arguments)
+            strings.push_back (argument.toStdString());
+
+        for (auto& text : strings)
+            argv.push_back (text.data());
+
+        argv.push_back (nullptr);
+    }
+
+    CommandLine (const CommandLine&) = delete;
+    CommandLine& operator= (const CommandLine&) = delete;
+
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+};
+} // namespace
+
 ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory, int stderrTerminal,
                     const juce::File& standardInput, int stdoutTerminal)
 {
     const auto outFile = workingDirectory.getNonexistentChildFile ("tool-stdout", ".txt");
     const auto errFile = workingDirectory.getNonexistentChildFile ("tool-stderr", ".txt");
 
-    std::vector<std::string> argumentStrings { ORVINTAL_ANALYSE_PATH };
-
-    for (const auto& argument : arguments)
-        argumentStrings.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& argument : argumentStrings)
-        argv.push_back (argument.data());
-
-    argv.push_back (nullptr);
+    CommandLine commandLine (arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -57,7 +74,8 @@ ToolResult runTool (const juce::StringArray& arguments, const juce::File& workin
     posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.getFullPathName().toRawUTF8());
 
     pid_t child = 0;
-    const int spawnError = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawnError = posix_spawn (&child, commandLine.argv[0], &actions, nullptr, commandLine.argv.data(),
+                                        environ);
     posix_spawn_file_actions_destroy (&actions);
 
     ToolResult result;
@@ -81,17 +99,7 @@ ToolResult runTool (const juce::StringArray& arguments, const juce::File& workin
 int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::File& outFile,
                int stderrTerminal)
 {
-    std::vector<std::string> argumentStrings { ORVINTAL_ANALYSE_PATH };
-
-    for (const auto& argument : arguments)
-        argumentStrings.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& argument : argumentStrings)
-        argv.push_back (argument.data());
-
-    argv.push_back (nullptr);
+    CommandLine commandLine (arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -102,7 +110,8 @@ int startTool (const juce::StringArray& arguments, const juce::File& workingDire
     posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.getFullPathName().toRawUTF8());
 
     pid_t child = 0;
-    const int spawnError = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawnError = posix_spawn (&child, commandLine.argv[0], &actions, nullptr, commandLine.argv.data(),
+                                        environ);
     posix_spawn_file_actions_destroy (&actions);
     return spawnError == 0 ? (int) child : -1;
 }
