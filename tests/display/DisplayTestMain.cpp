@@ -1,6 +1,8 @@
-// Entry point of the display tests: a private home folder, so that no test
-// can read or write the real user's settings however the binary is started,
-// and the framework's GUI initialisation for fonts and images.
+// Entry point of the display and window tests: a private home folder, so
+// that no test can read or write the real user's settings however the binary
+// is started, and the framework's GUI initialisation for fonts and images.
+// Window tests (ORVINTAL_TESTS_BESIDE_MESSAGE_LOOP) run beside the message
+// loop, which delivers menus' and alert windows' results.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "MessageLoop.h"
 #include "display/TestHome.h"
 
 namespace
@@ -41,7 +44,11 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         testing::InitGoogleTest (&argc, argv);
+#if ORVINTAL_TESTS_BESIDE_MESSAGE_LOOP
+        result = runAllTestsBesideMessageLoop();
+#else
         result = RUN_ALL_TESTS();
+#endif
     }
 
     juce::File (privateHome).deleteRecursively();

@@ -3,6 +3,7 @@
 // A4 list, the language switch and the about box.
 #include "editor/OrvintalEditor.h"
 
+#include "MessageLoop.h"
 #include "display/TestHome.h"
 #include "editor/LanguageSetting.h"
 
@@ -12,37 +13,11 @@
 #include <string>
 #include <vector>
 
-// The framework's message pump step; its modal loops, which would offer a
-// public one, are compiled out.
-namespace juce
-{
-#if JUCE_MAJOR_VERSION >= 8
-namespace detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-using detail::dispatchNextMessageOnSystemQueue;
-#else
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-#endif
-} // namespace juce
-
 namespace
 {
 juce::String utf8 (const char* text)
 {
     return juce::String::fromUTF8 (text);
-}
-
-/** Delivers what has been posted to the message thread for a while: the
-    menu's and the alert window's results arrive asynchronously. */
-void pumpMessages (int milliseconds = 200)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
 }
 
 /** What the host is told about the parameter, in order. */
@@ -73,13 +48,12 @@ protected:
     {
         languageCache.store (1);
         settingsFile().deleteFile();
-        editor = std::make_unique<OrvintalEditor> (processor);
-        findButtons();
+        onMessageThread ([this] { openEditor(); });
     }
 
     void TearDown() override
     {
-        editor.reset();
+        onMessageThread ([this] { editor.reset(); });
         pumpMessages (50);
         settingsFile().deleteFile();
         languageCache.store (-1);
@@ -99,6 +73,16 @@ protected:
                     return value->getStringAttribute ("val");
 
         return {};
+    }
+
+    /** A new window, on the message thread. The tests deliver its ticks
+        themselves: its own timer would add ticks whenever the message loop
+        runs between two steps of a test. */
+    void openEditor()
+    {
+        editor = std::make_unique<OrvintalEditor> (processor);
+        editor->stopTimer();
+        findButtons();
     }
 
     // The five buttons in the order they were added, which is also their
@@ -214,251 +198,295 @@ const LayoutCase layoutCases[] = {
 
 TEST_F (EditorTest, OpensAt640By400WithItsButtonsAndLaysOutEveryWorkedSize)
 {
-    EXPECT_EQ (editor->getWidth(), 640);
-    EXPECT_EQ (editor->getHeight(), 400);
-    EXPECT_EQ (down->getButtonText(), utf8 ("−"));
-    EXPECT_EQ (down->getButtonText().length(), 1);
-    EXPECT_EQ ((int) down->getButtonText()[0], 0x2212);
-    EXPECT_EQ (value->getButtonText(), "A4 440 Hz");
-    EXPECT_EQ (up->getButtonText(), "+");
-    EXPECT_EQ (language->getButtonText(), "EN");
-    EXPECT_EQ (info->getButtonText(), "?");
-    EXPECT_TRUE (info->getTooltip().isEmpty());
-    EXPECT_TRUE (editor->isResizable());
+    onMessageThread (
+        [&]
+        {
+            EXPECT_EQ (editor->getWidth(), 640);
+            EXPECT_EQ (editor->getHeight(), 400);
+            EXPECT_EQ (down->getButtonText(), utf8 ("−"));
+            EXPECT_EQ (down->getButtonText().length(), 1);
+            EXPECT_EQ ((int) down->getButtonText()[0], 0x2212);
+            EXPECT_EQ (value->getButtonText(), "A4 440 Hz");
+            EXPECT_EQ (up->getButtonText(), "+");
+            EXPECT_EQ (language->getButtonText(), "EN");
+            EXPECT_EQ (info->getButtonText(), "?");
+            EXPECT_TRUE (info->getTooltip().isEmpty());
+            EXPECT_TRUE (editor->isResizable());
 
-    for (const auto& c : layoutCases)
-    {
-        SCOPED_TRACE (std::to_string (c.width) + " x " + std::to_string (c.height));
-        editor->setSize (c.width, c.height);
-        EXPECT_EQ (down->getBounds(), c.down);
-        EXPECT_EQ (value->getBounds(), c.value);
-        EXPECT_EQ (up->getBounds(), c.up);
-        EXPECT_EQ (language->getBounds(), c.language);
-        EXPECT_EQ (info->getBounds(), c.info);
-        EXPECT_EQ (editor->getDisplayArea(), c.display);
-        EXPECT_EQ (editor->getHistoryArea(), c.history);
-    }
+            for (const auto& c : layoutCases)
+            {
+                SCOPED_TRACE (std::to_string (c.width) + " x " + std::to_string (c.height));
+                editor->setSize (c.width, c.height);
+                EXPECT_EQ (down->getBounds(), c.down);
+                EXPECT_EQ (value->getBounds(), c.value);
+                EXPECT_EQ (up->getBounds(), c.up);
+                EXPECT_EQ (language->getBounds(), c.language);
+                EXPECT_EQ (info->getBounds(), c.info);
+                EXPECT_EQ (editor->getDisplayArea(), c.display);
+                EXPECT_EQ (editor->getHistoryArea(), c.history);
+            }
+        });
 }
 
 TEST_F (EditorTest, HostResizesAreClampedToTheLimits)
 {
-    struct Case
-    {
-        int width, height, expectedWidth, expectedHeight;
-    };
+    onMessageThread (
+        [&]
+        {
+            struct Case
+            {
+                int width, height, expectedWidth, expectedHeight;
+            };
 
-    for (const auto& c : { Case { 300, 200, 520, 340 }, Case { 2000, 1200, 1400, 900 }, Case { 100, 1000, 520, 900 },
-                           Case { 800, 500, 800, 500 } })
-    {
-        editor->setBoundsConstrained ({ 0, 0, c.width, c.height });
-        EXPECT_EQ (editor->getWidth(), c.expectedWidth) << c.width << " x " << c.height;
-        EXPECT_EQ (editor->getHeight(), c.expectedHeight) << c.width << " x " << c.height;
-    }
+            for (const auto& c : { Case { 300, 200, 520, 340 }, Case { 2000, 1200, 1400, 900 },
+                                   Case { 100, 1000, 520, 900 }, Case { 800, 500, 800, 500 } })
+            {
+                editor->setBoundsConstrained ({ 0, 0, c.width, c.height });
+                EXPECT_EQ (editor->getWidth(), c.expectedWidth) << c.width << " x " << c.height;
+                EXPECT_EQ (editor->getHeight(), c.expectedHeight) << c.width << " x " << c.height;
+            }
 
-    // At the smallest height the 150 px floor of the display wins.
-    editor->setBoundsConstrained ({ 0, 0, 700, 100 });
-    EXPECT_EQ (editor->getDisplayArea().getHeight(), 150);
+            // At the smallest height the 150 px floor of the display wins.
+            editor->setBoundsConstrained ({ 0, 0, 700, 100 });
+            EXPECT_EQ (editor->getDisplayArea().getHeight(), 150);
+        });
 }
 
 //==============================================================================
 TEST_F (EditorTest, StartsWithNoNoteAndShowsNoneWhileHistoryAndReadingAreEmpty)
 {
-    for (int i = 0; i < 3; ++i)
-        tick();
+    onMessageThread (
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+                tick();
 
-    const auto state = editor->getDisplayState();
-    EXPECT_EQ (state.noteIndex, -1);
-    EXPECT_EQ (state.shownFrequency, 0.0);
-    EXPECT_EQ (state.stability, StabilityState::NoPitch);
-    EXPECT_EQ (state.smoothedConfidence, 0.0f);
+            const auto state = editor->getDisplayState();
+            EXPECT_EQ (state.noteIndex, -1);
+            EXPECT_EQ (state.shownFrequency, 0.0);
+            EXPECT_EQ (state.stability, StabilityState::NoPitch);
+            EXPECT_EQ (state.smoothedConfidence, 0.0f);
+        });
 }
 
 TEST_F (EditorTest, UnstableReadingIsShownLiveAndConfidenceIsSmoothed)
 {
-    play (440.0f, 0.5f);
-    tick();
+    onMessageThread (
+        [&]
+        {
+            play (440.0f, 0.5f);
+            tick();
 
-    auto state = editor->getDisplayState();
-    EXPECT_EQ (state.stability, StabilityState::Unstable);
-    EXPECT_EQ (state.noteIndex, 69);
-    EXPECT_EQ (state.shownFrequency, 440.0);
-    EXPECT_NEAR (state.shownCents, 0.0, 1.0e-9);
+            auto state = editor->getDisplayState();
+            EXPECT_EQ (state.stability, StabilityState::Unstable);
+            EXPECT_EQ (state.noteIndex, 69);
+            EXPECT_EQ (state.shownFrequency, 440.0);
+            EXPECT_NEAR (state.shownCents, 0.0, 1.0e-9);
 
-    // The constructor's own two updates saw confidence 0.
-    float expected = 0.0f;
-    expected = expected + (0.5f - expected) * 0.4f;
-    EXPECT_EQ (state.smoothedConfidence, expected);
-    tick();
-    expected = expected + (0.5f - expected) * 0.4f;
-    EXPECT_EQ (editor->getDisplayState().smoothedConfidence, expected);
+            // The constructor's own two updates saw confidence 0.
+            float expected = 0.0f;
+            expected = expected + (0.5f - expected) * 0.4f;
+            EXPECT_EQ (state.smoothedConfidence, expected);
+            tick();
+            expected = expected + (0.5f - expected) * 0.4f;
+            EXPECT_EQ (editor->getDisplayState().smoothedConfidence, expected);
+        });
 }
 
 TEST_F (EditorTest, CentsAreSmoothedOnTheSameNoteAndANewNoteStartsUnsmoothed)
 {
-    play (hzAt (69, 10.0), 0.9f);
-    tick();
-    EXPECT_EQ (editor->getDisplayState().noteIndex, 69);
-    EXPECT_NEAR (editor->getDisplayState().shownCents, 10.0, 1.0e-3);
+    onMessageThread (
+        [&]
+        {
+            play (hzAt (69, 10.0), 0.9f);
+            tick();
+            EXPECT_EQ (editor->getDisplayState().noteIndex, 69);
+            EXPECT_NEAR (editor->getDisplayState().shownCents, 10.0, 1.0e-3);
 
-    play (440.0f, 0.9f);
-    tick();
-    EXPECT_NEAR (editor->getDisplayState().shownCents, 6.5, 1.0e-3);
+            play (440.0f, 0.9f);
+            tick();
+            EXPECT_NEAR (editor->getDisplayState().shownCents, 6.5, 1.0e-3);
 
-    play (hzAt (72, -20.0), 0.9f);
-    tick();
-    EXPECT_EQ (editor->getDisplayState().noteIndex, 72);
-    EXPECT_NEAR (editor->getDisplayState().shownCents, -20.0, 1.0e-3);
+            play (hzAt (72, -20.0), 0.9f);
+            tick();
+            EXPECT_EQ (editor->getDisplayState().noteIndex, 72);
+            EXPECT_NEAR (editor->getDisplayState().shownCents, -20.0, 1.0e-3);
+        });
 }
 
 TEST_F (EditorTest, WhenTheSoundStopsTheEntryEightReadingsOlderIsHeldUnsmoothed)
 {
-    play (440.0f, 0.9f);
-    tick();
-    ASSERT_EQ (editor->getDisplayState().noteIndex, 69);
+    onMessageThread (
+        [&]
+        {
+            play (440.0f, 0.9f);
+            tick();
+            ASSERT_EQ (editor->getDisplayState().noteIndex, 69);
 
-    // The note dies away: the last reliable readings drift towards 445 Hz;
-    // the one eight readings before the newest was 452 Hz.
-    appendHistory (452.0f, 0.9f);
-    appendHistory (446.0f, 0.9f, 7);
-    appendHistory (445.0f, 0.9f);
-    appendHistory (445.0f, 0.1f, 3);
-    setLive (0.0f, 0.0f);
+            // The note dies away: the last reliable readings drift towards 445 Hz;
+            // the one eight readings before the newest was 452 Hz.
+            appendHistory (452.0f, 0.9f);
+            appendHistory (446.0f, 0.9f, 7);
+            appendHistory (445.0f, 0.9f);
+            appendHistory (445.0f, 0.1f, 3);
+            setLive (0.0f, 0.0f);
 
-    const auto held = noteFromFrequency (452.0, 440);
-    tick();
-    auto state = editor->getDisplayState();
-    EXPECT_EQ (state.stability, StabilityState::NoPitch);
-    EXPECT_EQ (state.shownFrequency, 452.0);
-    EXPECT_EQ (state.noteIndex, held.note);
-    EXPECT_DOUBLE_EQ (state.shownCents, held.cents); // not smoothed from 0 cents
+            const auto held = noteFromFrequency (452.0, 440);
+            tick();
+            auto state = editor->getDisplayState();
+            EXPECT_EQ (state.stability, StabilityState::NoPitch);
+            EXPECT_EQ (state.shownFrequency, 452.0);
+            EXPECT_EQ (state.noteIndex, held.note);
+            EXPECT_DOUBLE_EQ (state.shownCents, held.cents); // not smoothed from 0 cents
 
-    // It stays put, and follows a change of A4.
-    tick();
-    EXPECT_DOUBLE_EQ (editor->getDisplayState().shownCents, held.cents);
-    setA4FromHost (450);
-    tick();
-    EXPECT_DOUBLE_EQ (editor->getDisplayState().shownCents, noteFromFrequency (452.0, 450).cents);
+            // It stays put, and follows a change of A4.
+            tick();
+            EXPECT_DOUBLE_EQ (editor->getDisplayState().shownCents, held.cents);
+            setA4FromHost (450);
+            tick();
+            EXPECT_DOUBLE_EQ (editor->getDisplayState().shownCents, noteFromFrequency (452.0, 450).cents);
+        });
 }
 
 TEST_F (EditorTest, AfterMoreThan1024UnusableReadingsTheLastNoteStaysAndNoLongerFollowsA4)
 {
-    play (hzAt (64, 12.0), 0.9f);
-    tick();
-    const auto before = editor->getDisplayState();
-    ASSERT_EQ (before.noteIndex, 64);
+    onMessageThread (
+        [&]
+        {
+            play (hzAt (64, 12.0), 0.9f);
+            tick();
+            const auto before = editor->getDisplayState();
+            ASSERT_EQ (before.noteIndex, 64);
 
-    appendHistory (330.0f, 0.1f, 1025);
-    setLive (330.0f, 0.1f);
-    tick();
-    auto state = editor->getDisplayState();
-    EXPECT_EQ (state.stability, StabilityState::NoPitch);
-    EXPECT_EQ (state.noteIndex, 64);
-    EXPECT_EQ (state.shownCents, before.shownCents);
-    EXPECT_EQ (state.shownFrequency, before.shownFrequency);
+            appendHistory (330.0f, 0.1f, 1025);
+            setLive (330.0f, 0.1f);
+            tick();
+            auto state = editor->getDisplayState();
+            EXPECT_EQ (state.stability, StabilityState::NoPitch);
+            EXPECT_EQ (state.noteIndex, 64);
+            EXPECT_EQ (state.shownCents, before.shownCents);
+            EXPECT_EQ (state.shownFrequency, before.shownFrequency);
 
-    setA4FromHost (430);
-    tick();
-    state = editor->getDisplayState();
-    EXPECT_EQ (value->getButtonText(), "A4 430 Hz");
-    EXPECT_EQ (state.noteIndex, 64);
-    EXPECT_EQ (state.shownCents, before.shownCents);
+            setA4FromHost (430);
+            tick();
+            state = editor->getDisplayState();
+            EXPECT_EQ (value->getButtonText(), "A4 430 Hz");
+            EXPECT_EQ (state.noteIndex, 64);
+            EXPECT_EQ (state.shownCents, before.shownCents);
+        });
 }
 
 TEST_F (EditorTest, HostAutomationOfA4ReachesTheTextAndTheNoteOnTheNextTick)
 {
-    play (440.0f, 0.9f);
-    tick();
-    ASSERT_NEAR (editor->getDisplayState().shownCents, 0.0, 1.0e-9);
+    onMessageThread (
+        [&]
+        {
+            play (440.0f, 0.9f);
+            tick();
+            ASSERT_NEAR (editor->getDisplayState().shownCents, 0.0, 1.0e-9);
 
-    setA4FromHost (450);
-    EXPECT_EQ (value->getButtonText(), "A4 440 Hz"); // not before the tick
-    tick();
-    EXPECT_EQ (value->getButtonText(), "A4 450 Hz");
-    const auto against450 = noteFromFrequency (440.0, 450);
-    EXPECT_EQ (editor->getDisplayState().noteIndex, against450.note);
-    // Still a live reading on the same note, so smoothed from 0 cents.
-    EXPECT_NEAR (editor->getDisplayState().shownCents, against450.cents * 0.35, 1.0e-9);
+            setA4FromHost (450);
+            EXPECT_EQ (value->getButtonText(), "A4 440 Hz"); // not before the tick
+            tick();
+            EXPECT_EQ (value->getButtonText(), "A4 450 Hz");
+            const auto against450 = noteFromFrequency (440.0, 450);
+            EXPECT_EQ (editor->getDisplayState().noteIndex, against450.note);
+            // Still a live reading on the same note, so smoothed from 0 cents.
+            EXPECT_NEAR (editor->getDisplayState().shownCents, against450.cents * 0.35, 1.0e-9);
 
-    // The buttons act from the automated value.
-    up->onClick();
-    EXPECT_EQ (a4(), 451);
+            // The buttons act from the automated value.
+            up->onClick();
+            EXPECT_EQ (a4(), 451);
+        });
 }
 
 //==============================================================================
 TEST_F (EditorTest, EachButtonClickIsOneGestureAndTheEndsOfTheRangeSendNoValue)
 {
-    struct Case
-    {
-        int start;
-        bool raise;
-        int expected;
-        Events events;
-    };
+    onMessageThread (
+        [&]
+        {
+            struct Case
+            {
+                int start;
+                bool raise;
+                int expected;
+                Events events;
+            };
 
-    const Case cases[] = {
-        { 440, true, 441, { "begin", "value 441", "end" } },
-        { 440, false, 439, { "begin", "value 439", "end" } },
-        { 466, true, 466, { "begin", "end" } },
-        { 415, false, 415, { "begin", "end" } },
-    };
+            const Case cases[] = {
+                { 440, true, 441, { "begin", "value 441", "end" } },
+                { 440, false, 439, { "begin", "value 439", "end" } },
+                { 466, true, 466, { "begin", "end" } },
+                { 415, false, 415, { "begin", "end" } },
+            };
 
-    for (const auto& c : cases)
-    {
-        setA4FromHost (c.start);
-        HostLog host (processor);
-        (c.raise ? up : down)->onClick();
-        EXPECT_EQ (a4(), c.expected) << c.start;
-        EXPECT_EQ (host.events, c.events) << c.start;
-    }
+            for (const auto& c : cases)
+            {
+                setA4FromHost (c.start);
+                HostLog host (processor);
+                (c.raise ? up : down)->onClick();
+                EXPECT_EQ (a4(), c.expected) << c.start;
+                EXPECT_EQ (host.events, c.events) << c.start;
+            }
+        });
 }
 
 TEST_F (EditorTest, SetA4ClampsToTheParameterRange)
 {
-    HostLog host (processor);
-    setA4 (processor, 1000);
-    setA4 (processor, -5);
-    EXPECT_EQ (a4(), 415);
-    EXPECT_EQ (host.events, (Events { "begin", "value 466", "end", "begin", "value 415", "end" }));
+    onMessageThread (
+        [&]
+        {
+            HostLog host (processor);
+            setA4 (processor, 1000);
+            setA4 (processor, -5);
+            EXPECT_EQ (a4(), 415);
+            EXPECT_EQ (host.events, (Events { "begin", "value 466", "end", "begin", "value 415", "end" }));
+        });
 }
 
 TEST_F (EditorTest, TheWheelStepsA4OnlyOverTheA4Buttons)
 {
-    struct Case
-    {
-        const char* where;
-        juce::Point<int> position;
-        float deltaX, deltaY;
-        int expected;
-    };
+    onMessageThread (
+        [&]
+        {
+            struct Case
+            {
+                const char* where;
+                juce::Point<int> position;
+                float deltaX, deltaY;
+                int expected;
+            };
 
-    const Case cases[] = {
-        { "value button, one notch up", { 468, 24 }, 0.0f, 0.2f, 441 },
-        { "minus button, one notch down", { 400, 24 }, 0.0f, -0.2f, 439 },
-        { "large delta", { 468, 24 }, 0.0f, 5.0f, 441 },
-        { "gap between minus and value", { 415, 24 }, 0.0f, 0.2f, 441 },
-        { "last column of plus", { 549, 37 }, 0.0f, 0.2f, 441 },
-        { "right of plus", { 550, 24 }, 0.0f, 0.2f, 440 },
-        { "below the buttons", { 468, 38 }, 0.0f, 0.2f, 440 },
-        { "language button", { 579, 24 }, 0.0f, 0.2f, 440 },
-        { "info button", { 614, 24 }, 0.0f, 0.2f, 440 },
-        { "display area", { 300, 150 }, 0.0f, 0.2f, 440 },
-        { "horizontal only", { 468, 24 }, 0.5f, 0.0f, 440 },
-    };
+            const Case cases[] = {
+                { "value button, one notch up", { 468, 24 }, 0.0f, 0.2f, 441 },
+                { "minus button, one notch down", { 400, 24 }, 0.0f, -0.2f, 439 },
+                { "large delta", { 468, 24 }, 0.0f, 5.0f, 441 },
+                { "gap between minus and value", { 415, 24 }, 0.0f, 0.2f, 441 },
+                { "last column of plus", { 549, 37 }, 0.0f, 0.2f, 441 },
+                { "right of plus", { 550, 24 }, 0.0f, 0.2f, 440 },
+                { "below the buttons", { 468, 38 }, 0.0f, 0.2f, 440 },
+                { "language button", { 579, 24 }, 0.0f, 0.2f, 440 },
+                { "info button", { 614, 24 }, 0.0f, 0.2f, 440 },
+                { "display area", { 300, 150 }, 0.0f, 0.2f, 440 },
+                { "horizontal only", { 468, 24 }, 0.5f, 0.0f, 440 },
+            };
 
-    for (const auto& c : cases)
-    {
-        setA4FromHost (440);
-        HostLog host (processor);
-        wheelAt (c.position, c.deltaX, c.deltaY);
-        EXPECT_EQ (a4(), c.expected) << c.where;
-        EXPECT_EQ (host.events.empty(), c.expected == 440) << c.where;
-    }
+            for (const auto& c : cases)
+            {
+                setA4FromHost (440);
+                HostLog host (processor);
+                wheelAt (c.position, c.deltaX, c.deltaY);
+                EXPECT_EQ (a4(), c.expected) << c.where;
+                EXPECT_EQ (host.events.empty(), c.expected == 440) << c.where;
+            }
 
-    // A high-resolution wheel: many small deltas, one hertz each.
-    setA4FromHost (440);
-    for (int i = 0; i < 5; ++i)
-        wheelAt ({ 468, 24 }, 0.0f, 0.01f);
-    EXPECT_EQ (a4(), 445);
+            // A high-resolution wheel: many small deltas, one hertz each.
+            setA4FromHost (440);
+            for (int i = 0; i < 5; ++i)
+                wheelAt ({ 468, 24 }, 0.0f, 0.01f);
+            EXPECT_EQ (a4(), 445);
+        });
 }
 
 //==============================================================================
@@ -496,6 +524,11 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
+        onMessageThread ([this] { showOnDesktop(); });
+    }
+
+    void showOnDesktop()
+    {
         editor->addToDesktop (0);
         editor->setVisible (true);
     }
@@ -518,30 +551,38 @@ protected:
 TEST_F (A4ListInWindow, ChoosingAnItemSetsItAsOneGestureAndTheMenuWearsTheWindowsLook)
 {
     HostLog host (processor);
-    auto* menu = openList();
-    ASSERT_NE (menu, nullptr);
-    EXPECT_EQ (&menu->getLookAndFeel(), &editor->getLookAndFeel());
+    onMessageThread (
+        [&]
+        {
+            auto* menu = openList();
+            ASSERT_NE (menu, nullptr);
+            EXPECT_EQ (&menu->getLookAndFeel(), &editor->getLookAndFeel());
 
-    press (*menu, juce::KeyPress::upKey); // from nothing highlighted: the last item
-    press (*menu, juce::KeyPress::returnKey);
-    pumpMessages();
+            press (*menu, juce::KeyPress::upKey); // from nothing highlighted: the last item
+            press (*menu, juce::KeyPress::returnKey);
+        });
+    pumpMessages (200);
 
     EXPECT_EQ (a4(), 466);
     EXPECT_EQ (host.events, (Events { "begin", "value 466", "end" }));
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    onMessageThread ([] { EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr); });
 }
 
 TEST_F (A4ListInWindow, DismissingTheListChangesNothingAndSendsNoGesture)
 {
     HostLog host (processor);
-    auto* menu = openList();
-    ASSERT_NE (menu, nullptr);
-    press (*menu, juce::KeyPress::escapeKey);
-    pumpMessages();
+    onMessageThread (
+        [&]
+        {
+            auto* menu = openList();
+            ASSERT_NE (menu, nullptr);
+            press (*menu, juce::KeyPress::escapeKey);
+        });
+    pumpMessages (200);
 
     EXPECT_EQ (a4(), 440);
     EXPECT_TRUE (host.events.empty());
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    onMessageThread ([] { EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr); });
 }
 
 TEST_F (A4ListInWindow, AWindowClosedBeforeTheListsResultArrivesIsNotTouched)
@@ -549,31 +590,38 @@ TEST_F (A4ListInWindow, AWindowClosedBeforeTheListsResultArrivesIsNotTouched)
     {
         // Chosen, then the window closes before the result is delivered.
         HostLog host (processor);
-        auto* menu = openList();
-        ASSERT_NE (menu, nullptr);
-        press (*menu, juce::KeyPress::downKey, 3); // 415, 430, 432
-        press (*menu, juce::KeyPress::returnKey);
-        editor.reset();
-        pumpMessages();
+        onMessageThread (
+            [&]
+            {
+                auto* menu = openList();
+                ASSERT_NE (menu, nullptr);
+                press (*menu, juce::KeyPress::downKey, 3); // 415, 430, 432
+                press (*menu, juce::KeyPress::returnKey);
+                editor.reset();
+            });
+        pumpMessages (200);
 
         EXPECT_EQ (a4(), 440);
         EXPECT_TRUE (host.events.empty());
     }
 
     {
-        // Closed while the list is still open: the framework dismisses it.
-        editor = std::make_unique<OrvintalEditor> (processor);
-        findButtons();
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        // Closed while the list is still open: the list closes with it.
         HostLog host (processor);
-        ASSERT_NE (openList(), nullptr);
-        editor.reset();
+        onMessageThread (
+            [&]
+            {
+                openEditor();
+                showOnDesktop();
+                ASSERT_NE (openList(), nullptr);
+                editor.reset();
+                EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+            });
         pumpMessages (400);
 
         EXPECT_EQ (a4(), 440);
         EXPECT_TRUE (host.events.empty());
-        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        onMessageThread ([] { EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr); });
     }
 }
 
@@ -628,48 +676,53 @@ protected:
         EXPECT_EQ (calibration.length(), juce::String (juce::CharPointer_UTF8 (texts.calibrationTooltip)).length());
     }
 
-    void reopen()
-    {
-        editor = std::make_unique<OrvintalEditor> (processor);
-        findButtons();
-    }
+    void reopen() { openEditor(); }
 };
 
 TEST_F (LanguageTest, TheFirstWindowFollowsTheSettingsFile)
 {
-    for (const auto* stored : { "0", "1" })
-    {
-        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
-        ASSERT_TRUE (settingsFile().replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                                   "<PROPERTIES><VALUE name=\"lang\" val=\"")
-                                                     + stored + "\"/></PROPERTIES>\n"));
-        languageCache.store (-1);
-        reopen();
-        SCOPED_TRACE (stored);
-        expectTexts (juce::String (stored) == "1" ? english : spanish);
-    }
+    onMessageThread (
+        [&]
+        {
+            for (const auto* stored : { "0", "1" })
+            {
+                ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+                ASSERT_TRUE (
+                    settingsFile().replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                                  "<PROPERTIES><VALUE name=\"lang\" val=\"")
+                                                    + stored + "\"/></PROPERTIES>\n"));
+                languageCache.store (-1);
+                reopen();
+                SCOPED_TRACE (stored);
+                expectTexts (juce::String (stored) == "1" ? english : spanish);
+            }
+        });
 }
 
 TEST_F (LanguageTest, AClickStoresTheOtherLanguageAndSwapsEveryTextAtOnce)
 {
-    expectTexts (english);
+    onMessageThread (
+        [&]
+        {
+            expectTexts (english);
 
-    language->onClick();
-    EXPECT_EQ (storedLanguage(), "0");
-    EXPECT_EQ (languageCache.load(), 0);
-    expectTexts (spanish);
+            language->onClick();
+            EXPECT_EQ (storedLanguage(), "0");
+            EXPECT_EQ (languageCache.load(), 0);
+            expectTexts (spanish);
 
-    // A reopened window keeps it, even with the cache emptied as in a new
-    // process.
-    reopen();
-    expectTexts (spanish);
-    languageCache.store (-1);
-    reopen();
-    expectTexts (spanish);
+            // A reopened window keeps it, even with the cache emptied as in a new
+            // process.
+            reopen();
+            expectTexts (spanish);
+            languageCache.store (-1);
+            reopen();
+            expectTexts (spanish);
 
-    language->onClick();
-    EXPECT_EQ (storedLanguage(), "1");
-    expectTexts (english);
+            language->onClick();
+            EXPECT_EQ (storedLanguage(), "1");
+            expectTexts (english);
+        });
 }
 
 TEST_F (LanguageTest, TheAboutBoxWearsTheWindowsLookSpeaksItsLanguageAndClosesWithIt)
@@ -677,55 +730,71 @@ TEST_F (LanguageTest, TheAboutBoxWearsTheWindowsLookSpeaksItsLanguageAndClosesWi
     for (const auto* texts : { &english, &spanish })
     {
         SCOPED_TRACE (texts->code);
+        juce::Component::SafePointer<juce::AlertWindow> watch;
 
-        if (texts == &spanish)
-        {
-            language->onClick();
-            ASSERT_EQ (language->getButtonText(), "ES");
-        }
+        onMessageThread (
+            [&]
+            {
+                if (texts == &spanish)
+                {
+                    language->onClick();
+                    ASSERT_EQ (language->getButtonText(), "ES");
+                }
 
-        info->onClick();
-        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-        ASSERT_NE (box, nullptr);
-        juce::Component::SafePointer<juce::AlertWindow> watch (box);
+                info->onClick();
+                auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+                ASSERT_NE (box, nullptr);
+                watch = box;
 
-        const auto title = utf8 ("ORVINTÁL 1.0.0");
-        EXPECT_EQ (box->getName(), title);
-        EXPECT_EQ (box->getName().length(), 14);
-        EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::NoIcon);
-        EXPECT_EQ (&box->getLookAndFeel(), &editor->getLookAndFeel());
-        EXPECT_EQ (box->getNumButtons(), 1);
+                const auto title = utf8 ("ORVINTÁL 1.0.0");
+                EXPECT_EQ (box->getName(), title);
+                EXPECT_EQ (box->getName().length(), 14);
+                EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::NoIcon);
+                EXPECT_EQ (&box->getLookAndFeel(), &editor->getLookAndFeel());
+                EXPECT_EQ (box->getNumButtons(), 1);
 
-        // The accessible description is the title, ". " and the message:
-        // four paragraphs separated by empty lines, no trailing line feed.
-        const auto message = box->getDescription().fromFirstOccurrenceOf (title + ". ", false, false);
-        juce::StringArray paragraphs;
-        paragraphs.addTokens (message, "\n", "");
-        ASSERT_EQ (paragraphs.size(), 7) << message;
-        EXPECT_EQ (paragraphs[0], utf8 (texts->aboutFirstParagraph));
-        EXPECT_TRUE (paragraphs[1].isEmpty() && paragraphs[3].isEmpty() && paragraphs[5].isEmpty());
-        EXPECT_EQ (paragraphs[6], utf8 (texts->aboutLastParagraph));
+                // The accessible description is the title, ". " and the
+                // message: four paragraphs separated by empty lines, no
+                // trailing line feed.
+                const auto message = box->getDescription().fromFirstOccurrenceOf (title + ". ", false, false);
+                juce::StringArray paragraphs;
+                paragraphs.addTokens (message, "\n", "");
+                ASSERT_EQ (paragraphs.size(), 7) << message;
+                EXPECT_EQ (paragraphs[0], utf8 (texts->aboutFirstParagraph));
+                EXPECT_TRUE (paragraphs[1].isEmpty() && paragraphs[3].isEmpty() && paragraphs[5].isEmpty());
+                EXPECT_EQ (paragraphs[6], utf8 (texts->aboutLastParagraph));
 
-        std::vector<juce::String> buttonTexts;
-        for (auto* child : box->getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                buttonTexts.push_back (button->getButtonText());
-        EXPECT_EQ (buttonTexts, std::vector<juce::String> { texts->closeButton });
+                std::vector<juce::String> buttonTexts;
+                for (auto* child : box->getChildren())
+                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                        buttonTexts.push_back (button->getButtonText());
+                EXPECT_EQ (buttonTexts, std::vector<juce::String> { texts->closeButton });
 
-        // Closed with its button, it goes and the window stays usable.
-        box->triggerButtonClick (texts->closeButton);
-        pumpMessages();
-        EXPECT_EQ (watch.getComponent(), nullptr);
-        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+                // Closed with its button, it goes and the window stays usable.
+                box->triggerButtonClick (texts->closeButton);
+            });
+        ASSERT_FALSE (HasFatalFailure());
+        pumpMessages (200);
+
+        onMessageThread (
+            [&]
+            {
+                EXPECT_EQ (watch.getComponent(), nullptr);
+                EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+            });
     }
 
     // Left open, it closes with the window.
-    info->onClick();
-    juce::Component::SafePointer<juce::Component> box (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (box.getComponent(), nullptr);
-    editor.reset();
-    EXPECT_EQ (box.getComponent(), nullptr);
-    pumpMessages();
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    onMessageThread (
+        [&]
+        {
+            info->onClick();
+            juce::Component::SafePointer<juce::Component> box (juce::Component::getCurrentlyModalComponent());
+            ASSERT_NE (box.getComponent(), nullptr);
+            editor.reset();
+            EXPECT_EQ (box.getComponent(), nullptr);
+        });
+    pumpMessages (200);
+    onMessageThread ([] { EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr); });
 }
 } // namespace

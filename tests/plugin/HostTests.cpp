@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include "MessageLoop.h"
 #include "PluginTestSupport.h"
 
 #include <atomic>
@@ -55,31 +56,6 @@ juce::AudioProcessorParameter* findA4 (juce::AudioPluginInstance& instance)
 int a4Of (juce::AudioProcessorParameter& parameter)
 {
     return juce::roundToInt (415.0f + 51.0f * parameter.getValue());
-}
-
-/** Gives the message thread time for the timers of the plug-in and of the
-    host's parameter plumbing, then waits until it has delivered everything
-    posted to it so far. */
-void pumpMessages (int milliseconds = 20)
-{
-    juce::Thread::sleep (milliseconds);
-    juce::WaitableEvent delivered;
-    juce::MessageManager::callAsync ([&delivered] { delivered.signal(); });
-    delivered.wait();
-}
-
-/** Runs fn on the message thread and waits for it, as a host's UI calls
-    are made. */
-template <typename Function> void onMessageThread (Function&& fn)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync (
-        [&]
-        {
-            fn();
-            done.signal();
-        });
-    done.wait();
 }
 
 class HostedPlugin : public ::testing::TestWithParam<FormatCase>
@@ -446,16 +422,5 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI framework;
-    auto* messageManager = juce::MessageManager::getInstance();
-
-    int result = 1;
-    std::thread tests (
-        [&result, messageManager]
-        {
-            result = RUN_ALL_TESTS();
-            messageManager->stopDispatchLoop();
-        });
-    messageManager->runDispatchLoop();
-    tests.join();
-    return result;
+    return runAllTestsBesideMessageLoop();
 }
