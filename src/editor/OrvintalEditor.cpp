@@ -158,6 +158,11 @@ OrvintalEditor::OrvintalEditor (OrvintalAudioProcessor& p)
 
 OrvintalEditor::~OrvintalEditor()
 {
+    // Only this plug-in's own menus: the framework's list of open menus is
+    // private to each binary. The list's callback then finds no window.
+    if (a4MenuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     setLookAndFeel (nullptr);
 }
 
@@ -292,10 +297,16 @@ void OrvintalEditor::showA4Menu()
 
     // The callback runs after the menu has closed, asynchronously: by then
     // the window may have been closed too, and must not be touched.
+    a4MenuShowing = true;
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&a4ValueButton),
                         [editor = juce::Component::SafePointer<OrvintalEditor> (this)] (int result)
                         {
-                            if (editor != nullptr && result > 0)
+                            if (editor == nullptr)
+                                return;
+
+                            editor->a4MenuShowing = false;
+
+                            if (result > 0)
                                 setA4 (editor->processorRef, result);
                         });
 }

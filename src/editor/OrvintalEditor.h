@@ -76,5 +76,9 @@ private:
     // feel and goes when the window goes, instead of outliving it.
     std::unique_ptr<juce::AlertWindow> aboutBox;
 
+    // The framework checks a menu's target only when the mouse moves over
+    // the menu: an A4 list left open would float on after its window closed.
+    bool a4MenuShowing = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvintalEditor)
 };
