@@ -607,9 +607,9 @@ struct Vst3Frame : IPlugFrame, Linux::IRunLoop
 
     tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
     {
-        handlers.erase (std::remove_if (handlers.begin(), handlers.end(),
-                                        [handler] (const auto& h) { return h.first == handler; }),
-                        handlers.end());
+        handlers.erase (
+            std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h) { return h.first == handler; }),
+            handlers.end());
         return kResultTrue;
     }
 
@@ -622,9 +622,9 @@ struct Vst3Frame : IPlugFrame, Linux::IRunLoop
 
     tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
     {
-        timers.erase (std::remove_if (timers.begin(), timers.end(),
-                                      [handler] (const Timer& t) { return t.handler == handler; }),
-                      timers.end());
+        timers.erase (
+            std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
+            timers.end());
         return kResultTrue;
     }
 
@@ -646,8 +646,7 @@ struct Vst3Frame : IPlugFrame, Linux::IRunLoop
 
             const auto ready = handlers;
             for (const auto& h : ready)
-                if (h.second == fd.fd
-                    && std::find (handlers.begin(), handlers.end(), h) != handlers.end())
+                if (h.second == fd.fd && std::find (handlers.begin(), handlers.end(), h) != handlers.end())
                     h.first->onFDIsSet (fd.fd);
         }
 
@@ -766,8 +765,8 @@ TEST (RealtimeHost, Vst3EditorsOpenAndCloseWhileAudioRuns)
             // A4 moved as a host does when it plays automation back, and long
             // enough for the editor's 30 Hz timer to show it a few times.
             plugin.controller->setParamNormalized (plugin.a4Id, (cycle % 52) / 51.0);
-            const auto colours = pumpUntilPainted (window, editorWidth, editorHeight,
-                                                   std::chrono::milliseconds (200), [&] { frame.pumpOnce(); });
+            const auto colours = pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200),
+                                                   [&] { frame.pumpOnce(); });
             EXPECT_GE (colours, paintedColours) << "the editor did not paint into the window";
             fewestColours = std::min (fewestColours, colours);
 
@@ -1113,8 +1112,7 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
         passedThrough = passedThrough && audio.passedThrough;
 
         saved = {};
-        ASSERT_EQ (state->save (instance, storeValue, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-                                host.features),
+        ASSERT_EQ (state->save (instance, storeValue, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host.features),
                    LV2_STATE_SUCCESS);
         EXPECT_FALSE (saved.values.empty());
         descriptor->deactivate (instance);
@@ -1191,13 +1189,13 @@ TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
             ui->port_event (editor, (uint32_t) host.atomOut, lv2_atom_total_size (a4Atom),
                             host.urid (LV2_ATOM__eventTransfer), a4Atom);
 
-            const auto colours = pumpUntilPainted (window, editorWidth, editorHeight,
-                                                   std::chrono::milliseconds (200),
-                                                   [&]
-                                                   {
-                                                       idle->idle (editor);
-                                                       std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                                                   });
+            const auto idleOnce = [&]
+            {
+                idle->idle (editor);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            };
+            const auto colours = pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200),
+                                                   idleOnce);
             EXPECT_GE (colours, paintedColours) << "the editor did not paint into the window";
             fewestColours = std::min (fewestColours, colours);
 
