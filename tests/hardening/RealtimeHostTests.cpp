@@ -2,7 +2,8 @@
 // host does, and proves that their audio thread never touches the heap,
 // never waits and makes no blocking system call (AudioThreadGuard) across
 // preparing, processing at 1..4096-sample blocks, state saving and restoring
-// and parameter changes. What the framework's wrappers do around the
+// and parameter changes, and while editors open and close in a real X
+// window (HostWindow). What the framework's wrappers do around the
 // plug-in is allowed only where it is known and bounded (see README): the
 // callback lock once per process call, the parameter's listener lock once per
 // automation point, the dynamic loader's one-off thread-local block for a
@@ -11,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "AudioThreadGuard.h"
+#include "HostWindow.h"
 
 // This file defines the interface identifiers it uses.
 #define INIT_CLASS_IID
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -28,18 +31,23 @@
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <random>
 #include <regex>
 #include <set>
@@ -144,6 +152,95 @@ struct Findings
                      blocking, locks, mostMutexesInARun);
     }
 };
+
+/** The editor's first size, px. */
+constexpr int editorWidth = 640, editorHeight = 400;
+
+/** Editors opened and closed, one after another, in each format's run. */
+constexpr int editorCycles = 10;
+
+/** A painted editor shows its palette, its text's smoothed edges and its
+    emblem: far more colours than the one of an empty window. */
+constexpr int paintedColours = 16;
+
+/** The host's audio thread for a run with editors: calls processBlock for
+    blockSizes (pass), pass after pass, until stopped (at least one pass),
+    resting briefly after each block as it would between a device's periods,
+    and takes in the guard's events after each pass. Stopped and joined when
+    destroyed, so that a failed assertion elsewhere leaves no thread behind. */
+class AudioThread
+{
+public:
+    AudioThread (Findings& findings, std::function<void (int)> processBlock)
+        : thread (
+            [this, &findings, processBlock]
+            {
+                for (unsigned pass = 0; pass == 0 || ! stopping.load(); ++pass)
+                {
+                    for (const int n : blockSizes (pass))
+                    {
+                        processBlock (n);
+                        std::this_thread::sleep_for (std::chrono::microseconds (500));
+                    }
+
+                    findings.collect();
+                }
+
+                findings.audioThreads += 1;
+            })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+/** Calls pumpOnce until the window shows nothing but its own background,
+    for at most five seconds; returns whether it does. */
+template <typename Pump> bool pumpUntilBlank (const HostWindow& window, Pump pumpOnce)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (window.distinctColours (editorWidth, editorHeight) > 1)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        pumpOnce();
+    }
+
+    return true;
+}
+
+/** Calls pumpOnce until the window shows a painted editor of the given size,
+    for at least minimum and at most five seconds; returns the colours seen. */
+template <typename Pump>
+int pumpUntilPainted (const HostWindow& window, int width, int height, std::chrono::milliseconds minimum, Pump pumpOnce)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int colours = 0;
+
+    for (;;)
+    {
+        pumpOnce();
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+
+        if (elapsed >= minimum && (colours = window.distinctColours (width, height)) >= paintedColours)
+            return colours;
+        if (elapsed > std::chrono::seconds (5))
+            return colours;
+    }
+}
 
 //==============================================================================
 // VST3: the host's side of the interfaces, none of which allocates on the
@@ -307,11 +404,11 @@ struct Vst3Plugin
                 exit();
     }
 };
-} // namespace
 
-TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
+/** Loads the module and makes, initialises and connects the component and
+    its controller, as a host does. */
+void load (Vst3Plugin& plugin)
 {
-    Vst3Plugin plugin;
     plugin.library = dlopen (ORVINTAL_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (plugin.library, nullptr) << dlerror();
 
@@ -367,41 +464,226 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
 
     plugin.processor = owned (queryFrom<Vst::IAudioProcessor> (plugin.component));
     ASSERT_NE (plugin.processor, nullptr);
+}
 
-    Findings findings;
+/** Prepares for stereo at this rate and starts processing, as a host does
+    also whenever the project's rate changes. Stereo only: as a VST3 the
+    plug-in refuses mono, so that no host's mismatched buffers can make the
+    wrapper silence a track. */
+void start (Vst3Plugin& plugin, double rate)
+{
+    auto arrangement = Vst::SpeakerArr::kStereo;
+    ASSERT_EQ (plugin.processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
+    plugin.component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    plugin.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
+    ASSERT_EQ (plugin.processor->setupProcessing (setup), kResultOk);
+    ASSERT_EQ (plugin.component->setActive (true), kResultOk);
+    plugin.processor->setProcessing (true);
+}
+
+void stop (Vst3Plugin& plugin)
+{
+    plugin.processor->setProcessing (false);
+    plugin.component->setActive (false);
+}
+
+/** The host's audio side of a started instance: stereo buffers of a tone,
+    the process data, and A4 automated in every third block. */
+struct Vst3Audio
+{
+    Vst3Plugin& plugin;
+    double rate;
+    std::vector<std::vector<float>> input, output;
+    float* inputPointers[2];
+    float* outputPointers[2];
+    Vst::AudioBusBuffers inBus {}, outBus {};
+    Vst::ProcessContext context {};
+    Vst::ProcessData data;
     ParameterChanges changes;
-    changes.queue.id = plugin.a4Id;
-    std::vector<std::vector<float>> input (2, std::vector<float> (maxBlock)), output (2, std::vector<float> (maxBlock));
-    float* inputPointers[] = { input[0].data(), input[1].data() };
-    float* outputPointers[] = { output[0].data(), output[1].data() };
-    bool passedThrough = true;
     long position = 0;
+    int call = 0;
+    bool passedThrough = true;
 
-    // Prepared again at each rate, as a host does when the project's rate
-    // changes. Stereo only: as a VST3 the plug-in refuses mono, so that no
-    // host's mismatched buffers can make the wrapper silence a track.
-    const struct
+    Vst3Audio (Vst3Plugin& p, double r)
+        : plugin (p), rate (r), input (2, std::vector<float> (maxBlock)), output (2, std::vector<float> (maxBlock)),
+          inputPointers { input[0].data(), input[1].data() }, outputPointers { output[0].data(), output[1].data() }
     {
-        double rate;
-        Vst::SpeakerArrangement arrangement;
-        int channels;
-    } runs[] = {
-        { 48000.0, Vst::SpeakerArr::kStereo, 2 },
-        { 44100.0, Vst::SpeakerArr::kStereo, 2 },
-        { 96000.0, Vst::SpeakerArr::kStereo, 2 },
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = inputPointers;
+        outBus.channelBuffers32 = outputPointers;
+        context.sampleRate = rate;
+
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = &changes;
+        data.processContext = &context;
+        changes.queue.id = plugin.a4Id;
+    }
+
+    Vst3Audio (const Vst3Audio&) = delete;
+
+    /** [audio thread] One process call of n samples, the guard armed
+        around it and nothing else. */
+    void process (int n, Findings& findings)
+    {
+        fillInput (input, position, n, rate);
+
+        changes.active = call % 3 == 0;
+        changes.queue.points = 2;
+        changes.queue.offsets[0] = 0;
+        changes.queue.values[0] = (call % 52) / 51.0;
+        changes.queue.offsets[1] = n - 1;
+        changes.queue.values[1] = ((call + 7) % 52) / 51.0;
+
+        data.numSamples = n;
+        findings.automationPoints += changes.active ? changes.queue.points : 0;
+        rtguard::arm();
+        plugin.processor->process (data);
+        rtguard::disarm();
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            passedThrough = passedThrough
+                         && std::memcmp (input[ch].data(), output[ch].data(), sizeof (float) * (size_t) n) == 0;
+
+        context.projectTimeSamples += n;
+        ++call;
+        ++findings.processCalls;
+    }
+};
+
+/** The host's window frame and run loop for a VST3 editor. On Linux the
+    wrapper hands the run loop its X connection's and message queue's file
+    descriptors (and may ask for timers) and expects the host to serve them
+    on its GUI thread, which then becomes the framework's message thread:
+    pump() does that on the calling thread. */
+struct Vst3Frame : IPlugFrame, Linux::IRunLoop
+{
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
     };
 
-    for (const auto& run : runs)
-    {
-        auto arrangement = run.arrangement;
-        ASSERT_EQ (plugin.processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
-        plugin.component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-        plugin.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    std::vector<std::pair<Linux::IEventHandler*, int>> handlers;
+    std::vector<Timer> timers;
+    int resizes = 0;
 
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, run.rate };
-        ASSERT_EQ (plugin.processor->setupProcessing (setup), kResultOk);
-        ASSERT_EQ (plugin.component->setActive (true), kResultOk);
-        plugin.processor->setProcessing (true);
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
+            *obj = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (this);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        return kResultOk;
+    }
+
+    // Owned by the test; unregistered by the wrapper before it lets go.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+    {
+        ++resizes;
+        return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        handlers.emplace_back (handler, fd);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        handlers.erase (
+            std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h) { return h.first == handler; }),
+            handlers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        const std::chrono::milliseconds interval ((long) milliseconds);
+        timers.push_back ({ handler, interval, std::chrono::steady_clock::now() + interval });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (
+            std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
+            timers.end());
+        return kResultTrue;
+    }
+
+    /** Waits up to 10 ms for the registered descriptors, serves the ready
+        ones and the timers that are due. A handler may register and
+        unregister while served, so each is checked before it is called. */
+    void pumpOnce()
+    {
+        std::vector<pollfd> fds;
+        for (const auto& h : handlers)
+            fds.push_back ({ h.second, POLLIN, 0 });
+
+        poll (fds.data(), (nfds_t) fds.size(), 10);
+
+        for (const auto& fd : fds)
+        {
+            if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+
+            const auto ready = handlers;
+            for (const auto& h : ready)
+                if (h.second == fd.fd && std::find (handlers.begin(), handlers.end(), h) != handlers.end())
+                    h.first->onFDIsSet (fd.fd);
+        }
+
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = timers;
+        for (const auto& t : due)
+            if (t.due <= now)
+            {
+                for (auto& kept : timers)
+                    if (kept.handler == t.handler)
+                        kept.due = now + kept.interval;
+
+                t.handler->onTimer();
+            }
+    }
+
+    void pump (std::chrono::milliseconds duration)
+    {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < end)
+            pumpOnce();
+    }
+};
+} // namespace
+
+TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
+{
+    Vst3Plugin plugin;
+    ASSERT_NO_FATAL_FAILURE (load (plugin));
+
+    Findings findings;
+    bool passedThrough = true;
+
+    for (const double rate : { 48000.0, 44100.0, 96000.0 })
+    {
+        ASSERT_NO_FATAL_FAILURE (start (plugin, rate));
+        Vst3Audio audio (plugin, rate);
 
         // The host's other threads: state saved and restored, and the A4
         // parameter moved from the controller, all while audio runs.
@@ -422,71 +704,92 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
                 }
             });
 
-        std::thread audio (
+        std::thread audioThread (
             [&]
             {
-                Vst::AudioBusBuffers inBus {}, outBus {};
-                inBus.numChannels = outBus.numChannels = run.channels;
-                inBus.channelBuffers32 = inputPointers;
-                outBus.channelBuffers32 = outputPointers;
+                for (const int n : blockSizes ((unsigned) rate))
+                    audio.process (n, findings);
 
-                Vst::ProcessContext context {};
-                context.sampleRate = run.rate;
-
-                Vst::ProcessData data;
-                data.processMode = Vst::kRealtime;
-                data.symbolicSampleSize = Vst::kSample32;
-                data.numInputs = data.numOutputs = 1;
-                data.inputs = &inBus;
-                data.outputs = &outBus;
-                data.inputParameterChanges = &changes;
-                data.processContext = &context;
-
-                int call = 0;
-
-                for (const int n : blockSizes ((unsigned) run.rate))
-                {
-                    fillInput (input, position, n, run.rate);
-
-                    // Automation in every third block.
-                    changes.active = call % 3 == 0;
-                    changes.queue.points = 2;
-                    changes.queue.offsets[0] = 0;
-                    changes.queue.values[0] = (call % 52) / 51.0;
-                    changes.queue.offsets[1] = n - 1;
-                    changes.queue.values[1] = ((call + 7) % 52) / 51.0;
-
-                    data.numSamples = n;
-                    findings.automationPoints += changes.active ? changes.queue.points : 0;
-                    rtguard::arm();
-                    plugin.processor->process (data);
-                    rtguard::disarm();
-
-                    for (int ch = 0; ch < run.channels; ++ch)
-                        passedThrough = passedThrough
-                                     && std::memcmp (input[(size_t) ch].data(), output[(size_t) ch].data(),
-                                                     sizeof (float) * (size_t) n)
-                                            == 0;
-
-                    context.projectTimeSamples += n;
-                    ++call;
-                }
-
-                findings.processCalls += call;
                 findings.audioThreads += 1;
                 audioDone = true;
             });
 
-        audio.join();
+        audioThread.join();
         other.join();
         findings.collect();
-
-        plugin.processor->setProcessing (false);
-        plugin.component->setActive (false);
+        passedThrough = passedThrough && audio.passedThrough;
+        stop (plugin);
     }
 
     EXPECT_TRUE (passedThrough) << "the output differs from the input";
     findings.expectRealtimeSafe ("VST3");
+}
+
+TEST (RealtimeHost, Vst3EditorsOpenAndCloseWhileAudioRuns)
+{
+    HostWindow window (editorWidth + 160, editorHeight + 200);
+    if (! window.isOpen())
+        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+    const int xErrors = HostWindow::errorCount();
+
+    Vst3Plugin plugin;
+    ASSERT_NO_FATAL_FAILURE (load (plugin));
+    ASSERT_NO_FATAL_FAILURE (start (plugin, 48000.0));
+
+    Findings findings;
+    Vst3Audio audio (plugin, 48000.0);
+    Vst3Frame frame;
+    int fewestColours = 256;
+
+    {
+        AudioThread audioThread (findings, [&] (int n) { audio.process (n, findings); });
+
+        // This thread is the host's GUI thread: it makes, shows and removes
+        // each editor and serves the run loop in between.
+        for (int cycle = 0; cycle < editorCycles; ++cycle)
+        {
+            SCOPED_TRACE ("editor " + std::to_string (cycle + 1));
+            auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
+            ASSERT_NE (view, nullptr) << "no editor (is the last one still open?)";
+            EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+            ViewRect size;
+            ASSERT_EQ (view->getSize (&size), kResultTrue);
+            EXPECT_EQ (size.getWidth(), editorWidth);
+            EXPECT_EQ (size.getHeight(), editorHeight);
+
+            ASSERT_EQ (view->setFrame (&frame), kResultTrue);
+            ASSERT_EQ (view->attached (window.parentHandle(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+            EXPECT_FALSE (frame.handlers.empty()) << "the wrapper gave the run loop no file descriptor";
+
+            // A4 moved as a host does when it plays automation back, and long
+            // enough for the editor's 30 Hz timer to show it a few times.
+            plugin.controller->setParamNormalized (plugin.a4Id, (cycle % 52) / 51.0);
+            const auto colours = pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200),
+                                                   [&] { frame.pumpOnce(); });
+            EXPECT_GE (colours, paintedColours) << "the editor did not paint into the window";
+            fewestColours = std::min (fewestColours, colours);
+
+            ASSERT_EQ (view->getSize (&size), kResultTrue);
+            EXPECT_EQ (size.getWidth(), editorWidth);
+            EXPECT_EQ (size.getHeight(), editorHeight);
+
+            EXPECT_EQ (view->removed(), kResultOk);
+            view->setFrame (nullptr);
+            view = nullptr;
+            EXPECT_TRUE (pumpUntilBlank (window, [&] { frame.pumpOnce(); })) << "the editor's window outlived it";
+        }
+
+        EXPECT_TRUE (frame.handlers.empty()) << "file descriptors left registered after the last editor closed";
+        EXPECT_TRUE (frame.timers.empty()) << "timers left registered after the last editor closed";
+    }
+
+    stop (plugin);
+    EXPECT_TRUE (audio.passedThrough) << "the output differs from the input";
+    EXPECT_EQ (HostWindow::errorCount(), xErrors) << "X errors, the last: " << HostWindow::lastError();
+    std::printf ("VST3 editors: %d opened and closed, each painted with at least %d colours, %d resize requests\n",
+                 editorCycles, fewestColours, frame.resizes);
+    findings.expectRealtimeSafe ("VST3 with editors");
 }
 
 //==============================================================================
@@ -564,29 +867,18 @@ const void* retrieveValue (LV2_State_Handle handle, uint32_t key, size_t* size, 
     *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     return it->second.second.data();
 }
-} // namespace
 
-TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
+/** The host's side of the bundle: its description, its library and the
+    features every instance is given. */
+struct Lv2Host
 {
-    const std::string bundle = std::string (ORVINTAL_LV2_BUNDLE) + "/";
-    const auto ttl = readText (bundle + "dsp.ttl");
-    const int audioIn[] = { portIndex (ttl, "audio_in_1"), portIndex (ttl, "audio_in_2") };
-    const int audioOut[] = { portIndex (ttl, "audio_out_1"), portIndex (ttl, "audio_out_2") };
-    const int atomIn = portIndex (ttl, "in"), atomOut = portIndex (ttl, "out");
-    const int latency = portIndex (ttl, "latency"), freeWheeling = portIndex (ttl, "freeWheeling"),
-              enabled = portIndex (ttl, "enabled");
-    ASSERT_TRUE (audioIn[1] >= 0 && audioOut[1] >= 0 && atomIn >= 0 && atomOut >= 0) << "ports not found in dsp.ttl";
-
-    std::smatch prefix;
-    ASSERT_TRUE (std::regex_search (ttl, prefix, std::regex ("@prefix plug: *<([^>]*)>")));
-    const std::string a4Uri = prefix[1].str() + "a4";
-
-    void* library = dlopen ((bundle + "libORVINTAL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (library, nullptr) << dlerror();
-    auto getDescriptor = (const LV2_Descriptor* (*) (uint32_t)) dlsym (library, "lv2_descriptor");
-    ASSERT_NE (getDescriptor, nullptr);
-    const auto* descriptor = getDescriptor (0);
-    ASSERT_NE (descriptor, nullptr);
+    std::string bundle = std::string (ORVINTAL_LV2_BUNDLE) + "/";
+    std::string ttl;
+    int audioIn[2] {}, audioOut[2] {}, atomIn = -1, atomOut = -1, latency = -1, freeWheeling = -1, enabled = -1;
+    std::string a4Uri;
+    void* library = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    const LV2_State_Interface* state = nullptr;
 
     UridMap uridMap;
     LV2_URID_Map map { &uridMap,
@@ -594,62 +886,200 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
     LV2_URID_Unmap unmap { &uridMap, [] (LV2_URID_Unmap_Handle h, LV2_URID id)
                            { return static_cast<UridMap*> (h)->unmap (id); } };
     const int32_t maxLength = maxBlock, minLength = 1;
-    const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
-          map.map (map.handle, LV2_ATOM__Int), &maxLength },
-        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t),
-          map.map (map.handle, LV2_ATOM__Int), &minLength },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
-    const LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap },
-        optionsFeature { LV2_OPTIONS__options, (void*) options },
-        boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+    LV2_Options_Option options[3] {};
+    LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap },
+        optionsFeature { LV2_OPTIONS__options, options }, boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    const LV2_Feature* features[5] { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
 
-    const auto sequenceType = map.map (map.handle, LV2_ATOM__Sequence);
-    const auto chunkType = map.map (map.handle, LV2_ATOM__Chunk);
+    Lv2Host() = default;
+    Lv2Host (const Lv2Host&) = delete;
+
+    LV2_URID urid (const char* uri) { return map.map (map.handle, uri); }
+
+    /** Reads the ports from dsp.ttl and loads the library. */
+    void load()
+    {
+        ttl = readText (bundle + "dsp.ttl");
+        audioIn[0] = portIndex (ttl, "audio_in_1");
+        audioIn[1] = portIndex (ttl, "audio_in_2");
+        audioOut[0] = portIndex (ttl, "audio_out_1");
+        audioOut[1] = portIndex (ttl, "audio_out_2");
+        atomIn = portIndex (ttl, "in");
+        atomOut = portIndex (ttl, "out");
+        latency = portIndex (ttl, "latency");
+        freeWheeling = portIndex (ttl, "freeWheeling");
+        enabled = portIndex (ttl, "enabled");
+        ASSERT_TRUE (audioIn[1] >= 0 && audioOut[1] >= 0 && atomIn >= 0 && atomOut >= 0)
+            << "ports not found in dsp.ttl";
+
+        std::smatch prefix;
+        ASSERT_TRUE (std::regex_search (ttl, prefix, std::regex ("@prefix plug: *<([^>]*)>")));
+        a4Uri = prefix[1].str() + "a4";
+
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
+                       urid (LV2_ATOM__Int), &maxLength };
+        options[1] = { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t),
+                       urid (LV2_ATOM__Int), &minLength };
+
+        library = dlopen ((bundle + "libORVINTAL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr) << dlerror();
+        auto getDescriptor = (const LV2_Descriptor* (*) (uint32_t)) dlsym (library, "lv2_descriptor");
+        ASSERT_NE (getDescriptor, nullptr);
+        descriptor = getDescriptor (0);
+        ASSERT_NE (descriptor, nullptr);
+        state = descriptor->extension_data != nullptr
+                  ? static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface))
+                  : nullptr;
+        ASSERT_NE (state, nullptr);
+    }
+};
+
+/** The host's audio side of one instance: its ports' buffers, a tone in,
+    and a patch:Set of A4 in the input sequence of every third run. */
+struct Lv2Audio
+{
+    Lv2Host& host;
+    LV2_Handle instance;
+    double rate;
+    std::vector<std::vector<float>> input, output;
+    alignas (8) uint8_t atomInput[8264] {};
+    alignas (8) uint8_t atomOutput[8264] {};
+    float latencyValue = 0.0f, freeWheelingValue = 0.0f, enabledValue = 1.0f;
     LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &map);
-    const auto patchSet = map.map (map.handle, LV2_PATCH__Set);
-    const auto patchProperty = map.map (map.handle, LV2_PATCH__property);
-    const auto patchValue = map.map (map.handle, LV2_PATCH__value);
-    const auto a4Urid = map.map (map.handle, a4Uri.c_str());
+    LV2_URID patchSet, patchProperty, patchValue, a4, chunk;
+    long position = 0;
+    int call = 0;
+    int previous = maxBlock;
+    bool passedThrough = true;
+
+    Lv2Audio (Lv2Host& h, LV2_Handle i, double r)
+        : host (h), instance (i), rate (r), input (2, std::vector<float> (maxBlock)),
+          output (2, std::vector<float> (maxBlock)), patchSet (h.urid (LV2_PATCH__Set)),
+          patchProperty (h.urid (LV2_PATCH__property)), patchValue (h.urid (LV2_PATCH__value)),
+          a4 (h.urid (h.a4Uri.c_str())), chunk (h.urid (LV2_ATOM__Chunk))
+    {
+        lv2_atom_forge_init (&forge, &host.map);
+        const auto* d = host.descriptor;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            d->connect_port (instance, (uint32_t) host.audioIn[ch], input[(size_t) ch].data());
+            d->connect_port (instance, (uint32_t) host.audioOut[ch], output[(size_t) ch].data());
+        }
+        d->connect_port (instance, (uint32_t) host.atomIn, atomInput);
+        d->connect_port (instance, (uint32_t) host.atomOut, atomOutput);
+        if (host.latency >= 0)
+            d->connect_port (instance, (uint32_t) host.latency, &latencyValue);
+        if (host.freeWheeling >= 0)
+            d->connect_port (instance, (uint32_t) host.freeWheeling, &freeWheelingValue);
+        if (host.enabled >= 0)
+            d->connect_port (instance, (uint32_t) host.enabled, &enabledValue);
+    }
+
+    Lv2Audio (const Lv2Audio&) = delete;
+
+    /** [audio thread] One run of n samples, the guard armed around it and
+        nothing else. */
+    void run (int n, Findings& findings)
+    {
+        // The framework's LV2 wrapper resizes its buffer to each run,
+        // keeping the content: a longer run than the last one reallocates
+        // it (one malloc, one free).
+        if (n > previous)
+            findings.wrapperHeapAllowed += 2;
+        previous = n;
+
+        fillInput (input, position, n, rate);
+
+        // The input sequence, written by the host before the call.
+        lv2_atom_forge_set_buffer (&forge, atomInput, sizeof (atomInput));
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+        if (call % 3 == 0)
+        {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, patchSet);
+            lv2_atom_forge_key (&forge, patchProperty);
+            lv2_atom_forge_urid (&forge, a4);
+            lv2_atom_forge_key (&forge, patchValue);
+            lv2_atom_forge_float (&forge, (float) (415 + call % 52));
+            lv2_atom_forge_pop (&forge, &object);
+            ++findings.automationPoints;
+        }
+
+        lv2_atom_forge_pop (&forge, &sequence);
+
+        // The output sequence offers its whole capacity.
+        auto* out = reinterpret_cast<LV2_Atom*> (atomOutput);
+        out->size = (uint32_t) (sizeof (atomOutput) - sizeof (LV2_Atom));
+        out->type = chunk;
+
+        rtguard::arm();
+        host.descriptor->run (instance, (uint32_t) n);
+        rtguard::disarm();
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            passedThrough = passedThrough
+                         && std::memcmp (input[ch].data(), output[ch].data(), sizeof (float) * (size_t) n) == 0;
+
+        ++call;
+        ++findings.processCalls;
+    }
+};
+
+/** What the host gives an editor: the window to open in, the plug-in
+    instance, URIDs, its scale as an option, and a way to ask for a size. */
+struct Lv2UiFeatures
+{
+    LV2UI_Resize resize { this, [] (LV2UI_Feature_Handle handle, int width, int height)
+                          {
+                              static_cast<Lv2UiFeatures*> (handle)->requested = { width, height };
+                              return 0;
+                          } };
+    std::pair<int, int> requested { 0, 0 };
+    float scale = 1.0f;
+    LV2_Options_Option options[2] {};
+    LV2_Feature parent, instanceAccess, map, unmap, resizeFeature, optionsFeature;
+    const LV2_Feature* all[7];
+
+    Lv2UiFeatures (Lv2Host& host, void* window, LV2_Handle instance)
+        : parent { LV2_UI__parent, window }, instanceAccess { LV2_INSTANCE_ACCESS_URI, instance },
+          map { LV2_URID__map, &host.map }, unmap { LV2_URID__unmap, &host.unmap },
+          resizeFeature { LV2_UI__resize, &resize }, optionsFeature { LV2_OPTIONS__options, options },
+          all { &parent, &instanceAccess, &map, &unmap, &resizeFeature, &optionsFeature, nullptr }
+    {
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, host.urid (LV2_UI__scaleFactor), sizeof (float),
+                       host.urid (LV2_ATOM__Float), &scale };
+    }
+
+    Lv2UiFeatures (const Lv2UiFeatures&) = delete;
+};
+} // namespace
+
+TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
+{
+    Lv2Host host;
+    ASSERT_NO_FATAL_FAILURE (host.load());
+    const auto* descriptor = host.descriptor;
+    const auto* state = host.state;
 
     Findings findings;
     StoredState saved;
-    std::vector<std::vector<float>> input (2, std::vector<float> (maxBlock)), output (2, std::vector<float> (maxBlock));
-    alignas (8) uint8_t atomInput[8264] {}, atomOutput[8264] {};
-    float latencyValue = 0.0f, freeWheelingValue = 0.0f, enabledValue = 1.0f;
     bool passedThrough = true;
-    long position = 0;
 
     // LV2 has no change of rate: a host makes a new instance, restoring the
     // state the previous one saved.
     for (const double rate : { 48000.0, 44100.0, 96000.0 })
     {
-        auto* instance = descriptor->instantiate (descriptor, rate, bundle.c_str(), features);
+        auto* instance = descriptor->instantiate (descriptor, rate, host.bundle.c_str(), host.features);
         ASSERT_NE (instance, nullptr);
-        const auto* state = descriptor->extension_data != nullptr ? static_cast<const LV2_State_Interface*> (
-                                descriptor->extension_data (LV2_STATE__interface))
-                                                                  : nullptr;
-        ASSERT_NE (state, nullptr);
 
         if (! saved.values.empty())
-            ASSERT_EQ (state->restore (instance, retrieveValue, &saved, 0, features), LV2_STATE_SUCCESS);
+            ASSERT_EQ (state->restore (instance, retrieveValue, &saved, 0, host.features), LV2_STATE_SUCCESS);
 
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            descriptor->connect_port (instance, (uint32_t) audioIn[ch], input[(size_t) ch].data());
-            descriptor->connect_port (instance, (uint32_t) audioOut[ch], output[(size_t) ch].data());
-        }
-        descriptor->connect_port (instance, (uint32_t) atomIn, atomInput);
-        descriptor->connect_port (instance, (uint32_t) atomOut, atomOutput);
-        if (latency >= 0)
-            descriptor->connect_port (instance, (uint32_t) latency, &latencyValue);
-        if (freeWheeling >= 0)
-            descriptor->connect_port (instance, (uint32_t) freeWheeling, &freeWheelingValue);
-        if (enabled >= 0)
-            descriptor->connect_port (instance, (uint32_t) enabled, &enabledValue);
+        Lv2Audio audio (host, instance, rate);
         descriptor->activate (instance);
 
         // The host saves the state while audio runs, as LV2 allows.
@@ -660,84 +1090,127 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
                 while (! audioDone.load())
                 {
                     StoredState snapshot;
-                    state->save (instance, storeValue, &snapshot, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+                    state->save (instance, storeValue, &snapshot, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                 host.features);
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 }
             });
 
-        std::thread audio (
+        std::thread audioThread (
             [&]
             {
-                int call = 0;
-                int previous = maxBlock;
-
                 for (const int n : blockSizes ((unsigned) rate + 1))
-                {
-                    // The framework's LV2 wrapper resizes its buffer to each run,
-                    // keeping the content: a longer run than the last one
-                    // reallocates it (one malloc, one free).
-                    if (n > previous)
-                        findings.wrapperHeapAllowed += 2;
-                    previous = n;
+                    audio.run (n, findings);
 
-                    fillInput (input, position, n, rate);
-
-                    // The input sequence, with a patch:Set of A4 in every third
-                    // block, written by the host before the call.
-                    lv2_atom_forge_set_buffer (&forge, atomInput, sizeof (atomInput));
-                    LV2_Atom_Forge_Frame sequence;
-                    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-                    if (call % 3 == 0)
-                    {
-                        LV2_Atom_Forge_Frame object;
-                        lv2_atom_forge_frame_time (&forge, 0);
-                        lv2_atom_forge_object (&forge, &object, 0, patchSet);
-                        lv2_atom_forge_key (&forge, patchProperty);
-                        lv2_atom_forge_urid (&forge, a4Urid);
-                        lv2_atom_forge_key (&forge, patchValue);
-                        lv2_atom_forge_float (&forge, (float) (415 + call % 52));
-                        lv2_atom_forge_pop (&forge, &object);
-                        ++findings.automationPoints;
-                    }
-
-                    lv2_atom_forge_pop (&forge, &sequence);
-
-                    // The output sequence offers its whole capacity.
-                    auto* out = reinterpret_cast<LV2_Atom*> (atomOutput);
-                    out->size = (uint32_t) (sizeof (atomOutput) - sizeof (LV2_Atom));
-                    out->type = chunkType;
-
-                    rtguard::arm();
-                    descriptor->run (instance, (uint32_t) n);
-                    rtguard::disarm();
-
-                    for (int ch = 0; ch < 2; ++ch)
-                        passedThrough = passedThrough
-                                     && std::memcmp (input[(size_t) ch].data(), output[(size_t) ch].data(),
-                                                     sizeof (float) * (size_t) n)
-                                            == 0;
-                    ++call;
-                }
-
-                findings.processCalls += call;
                 findings.audioThreads += 1;
                 audioDone = true;
             });
 
-        audio.join();
+        audioThread.join();
         other.join();
         findings.collect();
+        passedThrough = passedThrough && audio.passedThrough;
 
         saved = {};
-        ASSERT_EQ (state->save (instance, storeValue, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features),
+        ASSERT_EQ (state->save (instance, storeValue, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host.features),
                    LV2_STATE_SUCCESS);
         EXPECT_FALSE (saved.values.empty());
         descriptor->deactivate (instance);
         descriptor->cleanup (instance);
     }
 
-    (void) sequenceType;
     EXPECT_TRUE (passedThrough) << "the output differs from the input";
     findings.expectRealtimeSafe ("LV2");
+}
+
+TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
+{
+    HostWindow window (editorWidth + 160, editorHeight + 200);
+    if (! window.isOpen())
+        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+    const int xErrors = HostWindow::errorCount();
+
+    Lv2Host host;
+    ASSERT_NO_FATAL_FAILURE (host.load());
+    const auto* descriptor = host.descriptor;
+
+    // The editor comes from the same library, under the URI ui.ttl describes.
+    auto getUi = (const LV2UI_Descriptor* (*) (uint32_t)) dlsym (host.library, "lv2ui_descriptor");
+    ASSERT_NE (getUi, nullptr);
+    const auto* ui = getUi (0);
+    ASSERT_NE (ui, nullptr);
+    EXPECT_NE (readText (host.bundle + "ui.ttl").find ("<" + std::string (ui->URI) + ">"), std::string::npos);
+    ASSERT_NE (ui->extension_data, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+    ASSERT_NE (idle, nullptr);
+
+    auto* instance = descriptor->instantiate (descriptor, 48000.0, host.bundle.c_str(), host.features);
+    ASSERT_NE (instance, nullptr);
+
+    Findings findings;
+    Lv2Audio audio (host, instance, 48000.0);
+    descriptor->activate (instance);
+
+    // A patch:Set of A4 as the plug-in's output port would carry it.
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &host.map);
+    alignas (8) uint8_t a4Event[128] {};
+    lv2_atom_forge_set_buffer (&forge, a4Event, sizeof (a4Event));
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object (&forge, &object, 0, host.urid (LV2_PATCH__Set));
+    lv2_atom_forge_key (&forge, host.urid (LV2_PATCH__property));
+    lv2_atom_forge_urid (&forge, host.urid (host.a4Uri.c_str()));
+    lv2_atom_forge_key (&forge, host.urid (LV2_PATCH__value));
+    lv2_atom_forge_float (&forge, 442.0f);
+    lv2_atom_forge_pop (&forge, &object);
+    const auto* a4Atom = reinterpret_cast<const LV2_Atom*> (a4Event);
+
+    int writes = 0, fewestColours = 256;
+    const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*)
+    { ++*static_cast<int*> (controller); };
+
+    {
+        AudioThread audioThread (findings, [&] (int n) { audio.run (n, findings); });
+
+        // This thread is the host's GUI thread: it makes each editor, calls
+        // its idle function (the framework's message loop runs there) and
+        // destroys it.
+        for (int cycle = 0; cycle < editorCycles; ++cycle)
+        {
+            SCOPED_TRACE ("editor " + std::to_string (cycle + 1));
+            Lv2UiFeatures features (host, window.parentHandle(), instance);
+            LV2UI_Widget widget = nullptr;
+            auto* editor = ui->instantiate (ui, descriptor->URI, host.bundle.c_str(), write, &writes, &widget,
+                                            features.all);
+            ASSERT_NE (editor, nullptr);
+            EXPECT_NE (widget, nullptr);
+            EXPECT_EQ (features.requested, std::make_pair (editorWidth, editorHeight));
+
+            ui->port_event (editor, (uint32_t) host.atomOut, lv2_atom_total_size (a4Atom),
+                            host.urid (LV2_ATOM__eventTransfer), a4Atom);
+
+            const auto idleOnce = [&]
+            {
+                idle->idle (editor);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            };
+            const auto colours = pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200),
+                                                   idleOnce);
+            EXPECT_GE (colours, paintedColours) << "the editor did not paint into the window";
+            fewestColours = std::min (fewestColours, colours);
+
+            ui->cleanup (editor);
+            EXPECT_TRUE (pumpUntilBlank (window, [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }))
+                << "the editor's window outlived it";
+        }
+    }
+
+    descriptor->deactivate (instance);
+    descriptor->cleanup (instance);
+    EXPECT_EQ (writes, 0) << "the editor wrote to a port; it talks to the processor directly";
+    EXPECT_TRUE (audio.passedThrough) << "the output differs from the input";
+    EXPECT_EQ (HostWindow::errorCount(), xErrors) << "X errors, the last: " << HostWindow::lastError();
+    std::printf ("LV2 editors: %d opened and closed, each painted with at least %d colours\n", editorCycles,
+                 fewestColours);
+    findings.expectRealtimeSafe ("LV2 with editors");
 }

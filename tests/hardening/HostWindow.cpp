@@ -1,0 +1,125 @@
+#include "HostWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <set>
+
+namespace
+{
+std::atomic<int> errors { 0 }, lastCode { 0 }, lastRequest { 0 };
+
+int countError (Display*, XErrorEvent* event)
+{
+    if (event->error_code != BadAtom)
+    {
+        ++errors;
+        lastCode = event->error_code;
+        lastRequest = event->request_code;
+    }
+
+    return 0;
+}
+} // namespace
+
+struct HostWindow::Connection
+{
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+HostWindow::HostWindow (int width, int height) : connection (std::make_unique<Connection>())
+{
+    // The plug-ins' own connections are used from other threads.
+    XInitThreads();
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    XSetErrorHandler (countError);
+
+    const auto screen = DefaultScreen (display);
+    const auto window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width,
+                                             (unsigned) height, 0, BlackPixel (display, screen),
+                                             BlackPixel (display, screen));
+    XSelectInput (display, window, StructureNotifyMask);
+
+    // What a desktop's window manager and a host's windows have interned
+    // before any plug-in opens: the framework sets these on its own window
+    // only if they exist, and the property name without checking.
+    Atom protocols[] = { XInternAtom (display, "WM_DELETE_WINDOW", False),
+                         XInternAtom (display, "WM_TAKE_FOCUS", False) };
+    XSetWMProtocols (display, window, protocols, 2);
+    XMapWindow (display, window);
+
+    // Mapped at once without a window manager; reading its pixels before
+    // then would be an error.
+    XEvent event;
+    do
+        XWindowEvent (display, window, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+
+    connection->display = display;
+    connection->window = window;
+}
+
+HostWindow::~HostWindow()
+{
+    if (connection->display != nullptr)
+    {
+        XDestroyWindow (connection->display, connection->window);
+        XCloseDisplay (connection->display);
+    }
+}
+
+int HostWindow::errorCount()
+{
+    return errors.load();
+}
+
+std::string HostWindow::lastError()
+{
+    return "error " + std::to_string (lastCode.load()) + " from request " + std::to_string (lastRequest.load());
+}
+
+bool HostWindow::isOpen() const noexcept
+{
+    return connection->display != nullptr;
+}
+
+void* HostWindow::parentHandle() const noexcept
+{
+    return reinterpret_cast<void*> ((std::uintptr_t) connection->window);
+}
+
+int HostWindow::distinctColours (int width, int height) const
+{
+    auto* display = connection->display;
+    XSync (display, False);
+
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, connection->window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return 0;
+
+    width = std::min (width, attributes.width);
+    height = std::min (height, attributes.height);
+    if (width <= 0 || height <= 0)
+        return 0;
+
+    auto* image = XGetImage (display, connection->window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes,
+                             ZPixmap);
+    if (image == nullptr)
+        return 0;
+
+    std::set<unsigned long> colours;
+    for (int y = 0; y < height && colours.size() < 256; ++y)
+        for (int x = 0; x < width; ++x)
+            colours.insert (XGetPixel (image, x, y));
+
+    XDestroyImage (image);
+    return (int) std::min<size_t> (colours.size(), 256);
+}

@@ -1,0 +1,41 @@
+// A plain X window of the test host's own, for plug-in editors to open
+// inside as a host's window holds them, and a look at what the server shows
+// in it. Kept in its own file so that Xlib's macros meet no other header.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class HostWindow
+{
+public:
+    /** Connects to $DISPLAY and maps a width x height window there, as a
+        host's top-level window with the usual window-manager protocols;
+        without a display, isOpen() is false and nothing else may be called.
+        Like any host, it handles X errors for the whole process: it counts
+        them instead of letting the library end the process. */
+    HostWindow (int width, int height);
+    ~HostWindow();
+
+    bool isOpen() const noexcept;
+
+    /** The window's X ID, as VST3's X11EmbedWindowID and LV2's ui:parent take it. */
+    void* parentHandle() const noexcept;
+
+    /** How many different pixel values the server shows in the window's
+        top-left width x height, child windows included. Counting stops at 256. */
+    int distinctColours (int width, int height) const;
+
+    /** The X protocol errors reported on any connection in this process
+        since the first window opened, other than BadAtom: the framework
+        asks for window-manager properties that only exist on a desktop
+        with a window manager, which Xvfb alone is not. */
+    static int errorCount();
+
+    /** The error code and the request of the last error counted. */
+    static std::string lastError();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
