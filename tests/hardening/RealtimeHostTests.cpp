@@ -916,9 +916,9 @@ struct Lv2Host
         ASSERT_TRUE (std::regex_search (ttl, prefix, std::regex ("@prefix plug: *<([^>]*)>")));
         a4Uri = prefix[1].str() + "a4";
 
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
+        options[0] = { LV2_OPTIONS_INSTANCE, 0,         urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
                        urid (LV2_ATOM__Int), &maxLength };
-        options[1] = { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t),
+        options[1] = { LV2_OPTIONS_INSTANCE, 0,         urid (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t),
                        urid (LV2_ATOM__Int), &minLength };
 
         library = dlopen ((bundle + "libORVINTAL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -1046,11 +1046,12 @@ struct Lv2UiFeatures
 
     Lv2UiFeatures (Lv2Host& host, void* window, LV2_Handle instance)
         : parent { LV2_UI__parent, window }, instanceAccess { LV2_INSTANCE_ACCESS_URI, instance },
-          map { LV2_URID__map, &host.map }, unmap { LV2_URID__unmap, &host.unmap },
-          resizeFeature { LV2_UI__resize, &resize }, optionsFeature { LV2_OPTIONS__options, options },
-          all { &parent, &instanceAccess, &map, &unmap, &resizeFeature, &optionsFeature, nullptr }
+          map { LV2_URID__map, &host.map }, unmap { LV2_URID__unmap, &host.unmap }, resizeFeature { LV2_UI__resize,
+                                                                                                    &resize },
+          optionsFeature { LV2_OPTIONS__options, options }, all { &parent,        &instanceAccess, &map,   &unmap,
+                                                                  &resizeFeature, &optionsFeature, nullptr }
     {
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, host.urid (LV2_UI__scaleFactor), sizeof (float),
+        options[0] = { LV2_OPTIONS_INSTANCE,        0,     host.urid (LV2_UI__scaleFactor), sizeof (float),
                        host.urid (LV2_ATOM__Float), &scale };
     }
 
