@@ -1,13 +1,17 @@
-# orvintal_add_juce_test (name SOURCES ...): a GoogleTest executable that links
-# the plug-in's shared code, so the JUCE modules are compiled once per tree.
+# orvintal_add_juce_test (name [FRAMEWORK library] SOURCES ...): a GoogleTest
+# executable that links the plug-in's shared code, so the JUCE modules are
+# compiled once per tree; or instead another library that holds the modules.
 # Tests run with HOME inside the build tree, never the user's own settings.
 function(orvintal_add_juce_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "FRAMEWORK" "SOURCES" ${ARGN})
+    if(NOT ARG_FRAMEWORK)
+        set(ARG_FRAMEWORK Orvintal)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE
-        $<TARGET_PROPERTY:Orvintal,INCLUDE_DIRECTORIES>
+        $<TARGET_PROPERTY:${ARG_FRAMEWORK},INCLUDE_DIRECTORIES>
         ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE Orvintal GTest::gtest)
+    target_link_libraries(${name} PRIVATE ${ARG_FRAMEWORK} GTest::gtest)
     # One variable only: CTest would split a list of them. The framework
     # keeps its settings under HOME on Linux.
     set(test_home ${CMAKE_BINARY_DIR}/test-home/${name})
