@@ -9,6 +9,8 @@
 namespace ui
 {
 /** [message thread, REAPER's UI thread; never the audio thread] Held for the
-    whole of one paint of any view, so that two views never draw at once. */
+    whole of one paint of any view, so that two views never draw at once, and
+    by the look and feel around the text of buttons and tooltips, which paint
+    after their window's own paint. Never taken while already held. */
 std::mutex& paintMutex() noexcept;
 } // namespace ui

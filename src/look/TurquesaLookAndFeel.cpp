@@ -1,6 +1,9 @@
 #include "look/TurquesaLookAndFeel.h"
 
+#include "look/PaintLock.h"
 #include "look/Palette.h"
+
+#include <mutex>
 
 namespace ui
 {
@@ -85,6 +88,11 @@ juce::Font TurquesaLookAndFeel::getTextButtonFont (juce::TextButton& button, int
 void TurquesaLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                                           bool shouldDrawButtonAsHighlighted, bool)
 {
+    // A window's buttons paint after the window's own paint has let go of
+    // the lock, and their text reaches the same font caches as the REAPER
+    // view does on REAPER's thread.
+    const std::lock_guard<std::mutex> lock (paintMutex());
+
     const int w = button.getWidth();
     const int h = button.getHeight();
     const auto text = button.getButtonText();
@@ -152,6 +160,9 @@ void TurquesaLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label
 
 void TurquesaLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
+    // A window of its own, painted outside the editor's paint.
+    const std::lock_guard<std::mutex> lock (paintMutex());
+
     g.fillAll (palette::control);
     g.setColour (palette::text);
     g.setFont (regularFont (13.0f));
