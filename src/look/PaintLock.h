@@ -10,7 +10,8 @@ namespace ui
 {
 /** [message thread, REAPER's UI thread; never the audio thread] Held for the
     whole of one paint of any view, so that two views never draw at once, and
-    by the look and feel around the text of buttons and tooltips, which paint
-    after their window's own paint. Never taken while already held. */
+    wherever else the plug-in's windows draw or lay out text outside those
+    paints (the look and feel's buttons, labels, tooltips, menus and alert
+    boxes; the building of the about box). Never taken while already held. */
 std::mutex& paintMutex() noexcept;
 } // namespace ui

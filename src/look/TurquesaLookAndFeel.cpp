@@ -169,4 +169,34 @@ void TurquesaLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
     g.drawFittedText (text, juce::Rectangle<int> (width, height).reduced (8, 4), juce::Justification::centredLeft, 4,
                       0.0f);
 }
+void TurquesaLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    LookAndFeel_V4::drawLabel (g, label);
+}
+
+void TurquesaLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                             bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                             const juce::String& text, const juce::String& shortcutKeyText,
+                                             const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                       shortcutKeyText, icon, textColour);
+}
+
+void TurquesaLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
+                                                     int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    // Measuring loads glyphs into the same shared typefaces.
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+void TurquesaLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window,
+                                        const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
+{
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    LookAndFeel_V4::drawAlertBox (g, window, textArea, layout);
+}
 } // namespace ui

@@ -1,6 +1,6 @@
 // The audio thread publishing while every kind of reader runs at once: a
-// real editor on the desktop (its timer and its window's paints, on the
-// message thread), a REAPER paint on REAPER's own thread, the history graph,
+// real editor on the desktop (its timer and the paints of its window, its A4
+// list and its about box, on the message thread), a REAPER paint on REAPER's own thread, the history graph,
 // the host's state calls and automation. Built into the thread-sanitizer tree
 // as well, where any unsynchronised access between them fails the run.
 #include <gtest/gtest.h>
@@ -42,6 +42,19 @@ class WatchedEditor : public OrvintalEditor
 public:
     using OrvintalEditor::OrvintalEditor;
 
+    /** The editor's buttons in the order they were added: "-", the A4
+        value, "+", the language and "?". */
+    juce::Button& button (size_t index)
+    {
+        std::vector<juce::Button*> buttons;
+
+        for (auto* child : getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child))
+                buttons.push_back (b);
+
+        return *buttons.at (index);
+    }
+
     void timerCallback() override
     {
         OrvintalEditor::timerCallback();
@@ -55,7 +68,43 @@ public:
     }
 
     std::atomic<int> ticks { 0 }, paints { 0 };
+    int menusShown = 0, aboutBoxesShown = 0;
 };
+
+/** Runs the message loop until `done` or for five seconds at most. */
+void pumpUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+/** Until the editor's own 30 Hz timer has ticked and its window has painted
+    again, both delivered through the message queue. */
+void pumpUntilTickAndPaint (WatchedEditor& editor)
+{
+    const int ticks = editor.ticks.load(), paints = editor.paints.load();
+    pumpUntil ([&] { return editor.ticks.load() != ticks && editor.paints.load() != paints; });
+}
+
+/** Clicks one of the editor's buttons that opens a modal window (the A4 list
+    or the about box), lets it show and paint while the editor ticks, closes
+    it and says whether it was open. */
+bool openAndClose (WatchedEditor& editor, size_t button)
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    editor.button (button).triggerClick();
+    pumpUntil ([&] { return modal.getNumModalComponents() > 0; });
+    const bool opened = modal.getNumModalComponents() > 0;
+
+    pumpUntilTickAndPaint (editor);
+    pumpUntilTickAndPaint (editor);
+    modal.cancelAllModalComponents();
+    pumpUntil ([&] { return modal.getNumModalComponents() == 0; });
+    return opened;
+}
 
 /** What the readers read from: the processor and its editor. */
 struct Subject
@@ -88,18 +137,16 @@ void expectA4InRange (int a4, const char* who)
 
 // A view that joins later adds one line here.
 const std::vector<Reader> readers {
-    { "editor timer and window paint", true,
+    { "editor timer and windows", true,
       [] (Subject& s)
       {
-          // Until the editor's own 30 Hz timer has ticked and its window has
-          // painted again, both delivered through the message queue.
-          const int ticks = s.editor.ticks.load(), paints = s.editor.paints.load();
-          const auto end = juce::Time::getMillisecondCounter() + 5000;
+          // The window alone, then with its A4 list open, then with its about
+          // box open: the framework draws their text itself.
+          auto& editor = s.editor;
+          pumpUntilTickAndPaint (editor);
 
-          while ((s.editor.ticks.load() == ticks || s.editor.paints.load() == paints)
-                 && juce::Time::getMillisecondCounter() < end)
-              if (! juce::dispatchNextMessageOnSystemQueue (true))
-                  juce::Thread::sleep (1);
+          editor.menusShown += openAndClose (editor, 1) ? 1 : 0;
+          editor.aboutBoxesShown += openAndClose (editor, 4) ? 1 : 0;
 
           const auto shown = s.editor.getDisplayState();
           expectUsableReading ((float) shown.shownFrequency, "editor");
@@ -255,5 +302,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     // thread ran, and the timer read the tone.
     EXPECT_GE (editor.ticks.load(), 3);
     EXPECT_GE (editor.paints.load(), 3);
+    EXPECT_GE (editor.menusShown, 3);
+    EXPECT_GE (editor.aboutBoxesShown, 3);
     EXPECT_NEAR (editor.getDisplayState().shownFrequency, 220.0, 2.0);
 }
