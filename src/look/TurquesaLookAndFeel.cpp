@@ -169,6 +169,14 @@ void TurquesaLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
     g.drawFittedText (text, juce::Rectangle<int> (width, height).reduced (8, 4), juce::Justification::centredLeft, 4,
                       0.0f);
 }
+juce::Rectangle<int> TurquesaLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                            juce::Rectangle<int> parentArea)
+{
+    // Measuring loads glyphs into the same shared typefaces.
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    return LookAndFeel_V4::getTooltipBounds (tipText, screenPos, parentArea);
+}
+
 void TurquesaLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const std::lock_guard<std::mutex> lock (paintMutex());

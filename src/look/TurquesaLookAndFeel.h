@@ -32,8 +32,10 @@ public:
 
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
-    // The framework's own drawing and measuring of text in labels, pop-up
-    // menus and alert boxes, each holding ui::paintMutex().
+    // The framework's own drawing and measuring of text in tooltips, labels,
+    // pop-up menus and alert boxes, each holding ui::paintMutex().
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
