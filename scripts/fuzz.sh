@@ -4,12 +4,12 @@
 # tests/fuzz/seeds/TARGET. New inputs go to build-fuzz/corpus/TARGET; a crash
 # leaves its input in build-fuzz/artifacts/TARGET and fails the run.
 #
-#   scripts/fuzz.sh TARGET SECONDS     TARGET: state, settings or audiofile
+#   scripts/fuzz.sh TARGET SECONDS     TARGET: state, settings, audiofile or embed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -ne 2 ]; then
-    echo "usage: scripts/fuzz.sh state|settings|audiofile SECONDS" >&2
+    echo "usage: scripts/fuzz.sh state|settings|audiofile|embed SECONDS" >&2
     exit 2
 fi
 

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# The whole suite under the address and undefined-behaviour sanitizers. (The
-# thread-sanitizer tree, -DORVINTAL_TSAN=ON, builds the concurrency test, but
-# GCC 12's thread sanitizer crashes at start on this machine's kernel, so it
-# is not run here.)
+# The whole suite under the address and undefined-behaviour sanitizers. The
+# thread sanitizer has a stage of its own (35-tsan.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

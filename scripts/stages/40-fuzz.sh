@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 seconds=${ORVINTAL_FUZZ_SECONDS:-25}
 start=$SECONDS
 
-for target in state settings audiofile; do
+for target in state settings audiofile embed; do
     echo "== fuzz $target for $seconds s"
     bash scripts/fuzz.sh "$target" "$seconds"
 done

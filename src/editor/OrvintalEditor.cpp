@@ -320,11 +320,16 @@ void OrvintalEditor::showAboutBox()
         return;
     }
 
-    aboutBox = std::make_unique<juce::AlertWindow> (aboutTitle(), aboutText (isEnglish()),
-                                                    juce::MessageBoxIconType::NoIcon, this);
-    aboutBox->setLookAndFeel (&turquesaLookAndFeel);
-    aboutBox->addButton (aboutCloseText (isEnglish()), 0, juce::KeyPress (juce::KeyPress::escapeKey),
-                         juce::KeyPress (juce::KeyPress::returnKey));
+    {
+        // Building the box lays its text out, which loads glyphs into the
+        // font caches that a REAPER view may be drawing from on its thread.
+        const std::lock_guard<std::mutex> lock (ui::paintMutex());
+        aboutBox = std::make_unique<juce::AlertWindow> (aboutTitle(), aboutText (isEnglish()),
+                                                        juce::MessageBoxIconType::NoIcon, this);
+        aboutBox->setLookAndFeel (&turquesaLookAndFeel);
+        aboutBox->addButton (aboutCloseText (isEnglish()), 0, juce::KeyPress (juce::KeyPress::escapeKey),
+                             juce::KeyPress (juce::KeyPress::returnKey));
+    }
 
     aboutBox->enterModalState (true,
                                juce::ModalCallbackFunction::create (

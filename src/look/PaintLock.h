@@ -9,6 +9,9 @@
 namespace ui
 {
 /** [message thread, REAPER's UI thread; never the audio thread] Held for the
-    whole of one paint of any view, so that two views never draw at once. */
+    whole of one paint of any view, so that two views never draw at once, and
+    wherever else the plug-in's windows draw or lay out text outside those
+    paints (the look and feel's buttons, labels, tooltips, menus and alert
+    boxes; the building of the about box). Never taken while already held. */
 std::mutex& paintMutex() noexcept;
 } // namespace ui

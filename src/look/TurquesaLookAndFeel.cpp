@@ -1,6 +1,9 @@
 #include "look/TurquesaLookAndFeel.h"
 
+#include "look/PaintLock.h"
 #include "look/Palette.h"
+
+#include <mutex>
 
 namespace ui
 {
@@ -85,6 +88,11 @@ juce::Font TurquesaLookAndFeel::getTextButtonFont (juce::TextButton& button, int
 void TurquesaLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                                           bool shouldDrawButtonAsHighlighted, bool)
 {
+    // A window's buttons paint after the window's own paint has let go of
+    // the lock, and their text reaches the same font caches as the REAPER
+    // view does on REAPER's thread.
+    const std::lock_guard<std::mutex> lock (paintMutex());
+
     const int w = button.getWidth();
     const int h = button.getHeight();
     const auto text = button.getButtonText();
@@ -152,10 +160,51 @@ void TurquesaLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label
 
 void TurquesaLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
+    // A window of its own, painted outside the editor's paint.
+    const std::lock_guard<std::mutex> lock (paintMutex());
+
     g.fillAll (palette::control);
     g.setColour (palette::text);
     g.setFont (regularFont (13.0f));
     g.drawFittedText (text, juce::Rectangle<int> (width, height).reduced (8, 4), juce::Justification::centredLeft, 4,
                       0.0f);
+}
+juce::Rectangle<int> TurquesaLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                            juce::Rectangle<int> parentArea)
+{
+    // Measuring loads glyphs into the same shared typefaces.
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    return LookAndFeel_V4::getTooltipBounds (tipText, screenPos, parentArea);
+}
+
+void TurquesaLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    LookAndFeel_V4::drawLabel (g, label);
+}
+
+void TurquesaLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                             bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                             const juce::String& text, const juce::String& shortcutKeyText,
+                                             const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                       shortcutKeyText, icon, textColour);
+}
+
+void TurquesaLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
+                                                     int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    // Measuring loads glyphs into the same shared typefaces.
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+void TurquesaLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window,
+                                        const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
+{
+    const std::lock_guard<std::mutex> lock (paintMutex());
+    LookAndFeel_V4::drawAlertBox (g, window, textArea, layout);
 }
 } // namespace ui

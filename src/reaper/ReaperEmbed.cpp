@@ -24,6 +24,31 @@ bool iidIs (const Steinberg::TUID iid, const Steinberg::TUID wanted) noexcept
     return iid != nullptr && std::memcmp (iid, wanted, sizeof (Steinberg::TUID)) == 0;
 }
 
+/** True when the zero-terminated text contains "ORVINTAL" in any letter
+    case. Compared byte by byte, without decoding: an effect identifier need
+    not be UTF-8 (a path, say), and the framework's UTF-8 decoder writes past
+    the string it allocates when a byte it cannot decode (a lone 0x80) comes
+    before the end. No byte of a multi-byte UTF-8 sequence is below 0x80, so
+    none can match a letter of the name. */
+bool namesThisPlugin (const char* text) noexcept
+{
+    constexpr char name[] = "orvintal";
+
+    for (; *text != 0; ++text)
+    {
+        size_t i = 0;
+
+        // Stops at the text's terminating zero, which matches no letter.
+        while (name[i] != 0 && (text[i] >= 'A' && text[i] <= 'Z' ? text[i] - 'A' + 'a' : text[i]) == name[i])
+            ++i;
+
+        if (name[i] == 0)
+            return true;
+    }
+
+    return false;
+}
+
 const juce::String& emDash()
 {
     static const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
@@ -290,10 +315,10 @@ void ReaperEmbed::openPluginWindow()
             return;
 
         // REAPER may fill the whole buffer without a terminating zero; the
-        // decoder must never read past it, even in the middle of a sequence.
+        // search must never read past it.
         buffer[sizeof (buffer) - 1] = 0;
 
-        if (juce::String::fromUTF8 (buffer).containsIgnoreCase ("ORVINTAL"))
+        if (namesThisPlugin (buffer))
         {
             ++matches;
             found = (int) index;

@@ -1,27 +1,141 @@
-// The audio thread publishing while every kind of reader runs at once: the
-// editor's timer, the history graph, the host's state calls and automation.
-// Built into the thread-sanitizer tree as well, where any unsynchronised
-// access between them fails the run.
+// The audio thread publishing while every kind of reader runs at once: a
+// real editor on the desktop (its timer and the paints of its window, its A4
+// list and its about box, on the message thread), a REAPER paint on REAPER's own thread, the history graph,
+// the host's state calls and automation. Built into the thread-sanitizer tree
+// as well, where any unsynchronised access between them fails the run.
 #include <gtest/gtest.h>
 
 #include "editor/LanguageSetting.h"
 #include "editor/NoteLogic.h"
+#include "editor/OrvintalEditor.h"
 #include "processor/OrvintalAudioProcessor.h"
+#include "reaper/FakeReaper.h"
+#include "reaper/ReaperEmbed.h"
 
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+// The framework's message pump step; its modal loops, which would offer a
+// public one, are compiled out.
+namespace juce
+{
+#if JUCE_MAJOR_VERSION >= 8
+namespace detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+using detail::dispatchNextMessageOnSystemQueue;
+#else
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+#endif
+} // namespace juce
 
 namespace
 {
-/** One reader: runs over and over on its own thread until the audio thread
-    is done, and reports anything a view or host must never see. */
+/** The real editor, counting the work its timer and its window do. */
+class WatchedEditor : public OrvintalEditor
+{
+public:
+    using OrvintalEditor::OrvintalEditor;
+
+    /** The editor's buttons in the order they were added: "-", the A4
+        value, "+", the language and "?". */
+    juce::Button& button (size_t index)
+    {
+        std::vector<juce::Button*> buttons;
+
+        for (auto* child : getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child))
+                buttons.push_back (b);
+
+        return *buttons.at (index);
+    }
+
+    /** The window's own tooltip window. */
+    juce::TooltipWindow& tooltipWindow()
+    {
+        for (auto* child : getChildren())
+            if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child))
+                return *tip;
+
+        throw std::logic_error ("the editor has no tooltip window");
+    }
+
+    void timerCallback() override
+    {
+        OrvintalEditor::timerCallback();
+        ticks.fetch_add (1);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        OrvintalEditor::paint (g);
+        paints.fetch_add (1);
+    }
+
+    std::atomic<int> ticks { 0 }, paints { 0 };
+    int menusShown = 0, aboutBoxesShown = 0, tooltipsShown = 0;
+};
+
+/** Runs the message loop until `done`, or for a while at most. */
+void pumpUntil (const std::function<bool()>& done, juce::uint32 milliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + milliseconds;
+
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+/** Until the editor's own 30 Hz timer has ticked and its window has painted
+    again, both delivered through the message queue. */
+void pumpUntilTickAndPaint (WatchedEditor& editor)
+{
+    const int ticks = editor.ticks.load(), paints = editor.paints.load();
+    pumpUntil ([&] { return editor.ticks.load() != ticks && editor.paints.load() != paints; });
+}
+
+/** Clicks one of the editor's buttons that opens a modal window (the A4 list
+    or the about box), lets it show and paint while the editor ticks, closes
+    it and says whether it was open. */
+bool openAndClose (WatchedEditor& editor, size_t button)
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    editor.button (button).triggerClick();
+
+    // Without a window manager the menu may close itself again at once, when
+    // no window of the process has the keyboard focus.
+    bool opened = false;
+    pumpUntil ([&] { return opened = modal.getNumModalComponents() > 0; }, 1000);
+
+    pumpUntilTickAndPaint (editor);
+    pumpUntilTickAndPaint (editor);
+    modal.cancelAllModalComponents();
+    pumpUntil ([&] { return modal.getNumModalComponents() == 0; });
+    return opened;
+}
+
+/** What the readers read from: the processor and its editor. */
+struct Subject
+{
+    OrvintalAudioProcessor& processor;
+    WatchedEditor& editor;
+};
+
+/** One reader: runs over and over until the audio thread is done, on its
+    own thread or, where the framework requires it, on the message thread
+    (the test's main thread), and reports anything a view or host must never
+    see. */
 struct Reader
 {
     const char* name;
-    std::function<void (OrvintalAudioProcessor&)> readOnce;
+    bool onMessageThread;
+    std::function<void (Subject&)> readOnce;
 };
 
 void expectUsableReading (float frequency, const char* who)
@@ -35,47 +149,85 @@ void expectA4InRange (int a4, const char* who)
     EXPECT_TRUE (a4 >= 415 && a4 <= 466) << who << ": " << a4;
 }
 
-// A view that joins later (the REAPER paint, the editor's own timer
-// callback) adds one line here.
+// A view that joins later adds one line here.
 const std::vector<Reader> readers {
-    { "editor timer",
-      [] (OrvintalAudioProcessor& p)
+    { "editor timer and windows", true,
+      [] (Subject& s)
       {
-          const auto live = stabilityOf (p.analyser.reading.frequency.load(), p.analyser.reading.confidence.load());
+          // The window alone, then with its A4 list open, then with its about
+          // box open: the framework draws their text itself.
+          auto& editor = s.editor;
+          pumpUntilTickAndPaint (editor);
+
+          editor.menusShown += openAndClose (editor, 1) ? 1 : 0;
+          editor.aboutBoxesShown += openAndClose (editor, 4) ? 1 : 0;
+
+          // A tooltip, shown as hovering over the A4 value would show it.
+          auto& tip = editor.tooltipWindow();
+          tip.displayTip (editor.button (1).getScreenBounds().getCentre(), editor.button (1).getTooltip());
+          editor.tooltipsShown += tip.isVisible() ? 1 : 0;
+          pumpUntilTickAndPaint (editor);
+          tip.hideTip();
+
+          const auto shown = s.editor.getDisplayState();
+          expectUsableReading ((float) shown.shownFrequency, "editor");
+      } },
+    { "REAPER paint", false,
+      [] (Subject& s)
+      {
+          // Wide, tall and compact layouts, upright and flipped, at 100 % and
+          // 200 %, in turn.
+          static thread_local int round = 0;
+          const std::tuple<int, int, std::intptr_t> sizes[] = {
+              { 300, 60, 0 }, { 100, 120, 512 }, { 65, 40, 256 }, { 200, 60, 512 }
+          };
+          const auto [w, h, scale] = sizes[round % (int) std::size (sizes)];
+          fakereaper::Bitmap bitmap (w, h, w, round++ % 2 == 1, scale);
+          auto info = fakereaper::drawInfo (w, h);
+
+          auto& ui = static_cast<ReaperEmbed*> (s.processor.getVST3ClientExtensions())->getEmbeddedUI();
+          EXPECT_EQ (
+              ui.embed_message (reaper::embedMessage::paint, fakereaper::asParm (&bitmap), fakereaper::asParm (&info)),
+              1u);
+          EXPECT_EQ (bitmap.at (w - 1, h - 1) >> 24, 0xffu);
+      } },
+    { "view snapshot off the message thread", false,
+      [] (Subject& s)
+      {
+          auto& p = s.processor;
           const auto shown = findDisplayFrequency (p.analyser);
           const auto a4 = p.a4->get();
-          expectUsableReading (shown, "editor timer");
-          expectA4InRange (a4, "editor timer");
+          expectUsableReading (shown, "snapshot");
+          expectA4InRange (a4, "snapshot");
 
           if (shown > 0.0f)
               (void) noteName (noteFromFrequency (shown, a4).note, isEnglish());
 
           EXPECT_GT (p.analyser.secondsPerReading.load(), 0.0);
-          (void) live;
       } },
-    { "history graph",
-      [] (OrvintalAudioProcessor& p)
+    { "history graph", false,
+      [] (Subject& s)
       {
           for (uint32_t i = 0; i < ReadingHistory::historySize; ++i)
           {
-              const auto entry = p.analyser.history.entryBack (i);
+              const auto entry = s.processor.analyser.history.entryBack (i);
               EXPECT_TRUE (std::isfinite (entry.frequency) && std::isfinite (entry.confidence));
           }
       } },
-    { "host state calls",
-      [] (OrvintalAudioProcessor& p)
+    { "host state calls", false,
+      [] (Subject& s)
       {
           juce::MemoryBlock blob;
-          p.getStateInformation (blob);
+          s.processor.getStateInformation (blob);
           ASSERT_EQ (blob.getSize(), (size_t) 80);
-          p.setStateInformation (blob.getData(), (int) blob.getSize());
-          expectA4InRange (p.a4->get(), "state calls");
+          s.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+          expectA4InRange (s.processor.a4->get(), "state calls");
       } },
-    { "host automation",
-      [] (OrvintalAudioProcessor& p)
+    { "host automation", false,
+      [] (Subject& s)
       {
           static thread_local int step = 0;
-          p.a4->setValueNotifyingHost ((float) (step++ % 52) / 51.0f);
+          s.processor.a4->setValueNotifyingHost ((float) (step++ % 52) / 51.0f);
       } },
 };
 
@@ -111,22 +263,30 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     OrvintalAudioProcessor processor;
     processor.prepareToPlay (48000.0, 4096);
 
+    WatchedEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    Subject subject { processor, editor };
+
     std::atomic<bool> audioDone { false };
     std::vector<std::atomic<int>> rounds (readers.size());
     std::vector<std::thread> threads;
 
+    // Every reader runs at least a few rounds, even on a busy machine.
+    const auto keepReading = [&] (size_t r) { return ! audioDone.load() || rounds[r].load() < 3; };
+
     for (size_t r = 0; r < readers.size(); ++r)
-        threads.emplace_back (
-            [&, r]
-            {
-                // Every reader runs at least a few rounds, even on a busy machine.
-                while (! audioDone.load() || rounds[r].load() < 3)
+        if (! readers[r].onMessageThread)
+            threads.emplace_back (
+                [&, r]
                 {
-                    readers[r].readOnce (processor);
-                    rounds[r].fetch_add (1);
-                    std::this_thread::yield();
-                }
-            });
+                    while (keepReading (r))
+                    {
+                        readers[r].readOnce (subject);
+                        rounds[r].fetch_add (1);
+                        std::this_thread::yield();
+                    }
+                });
 
     std::thread audio (
         [&]
@@ -134,6 +294,19 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
             runAudioThread (processor, 1500);
             audioDone = true;
         });
+
+    for (bool more = true; more;)
+    {
+        more = false;
+
+        for (size_t r = 0; r < readers.size(); ++r)
+            if (readers[r].onMessageThread && keepReading (r))
+            {
+                readers[r].readOnce (subject);
+                rounds[r].fetch_add (1);
+                more = true;
+            }
+    }
 
     audio.join();
 
@@ -145,4 +318,13 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
 
     for (size_t r = 0; r < readers.size(); ++r)
         EXPECT_GE (rounds[r].load(), 3) << readers[r].name;
+
+    // The editor's own timer ticked and its windows painted while the audio
+    // thread ran, and the timer read the tone.
+    EXPECT_GE (editor.ticks.load(), 3);
+    EXPECT_GE (editor.paints.load(), 3);
+    EXPECT_GE (editor.menusShown, 1);
+    EXPECT_GE (editor.aboutBoxesShown, 1);
+    EXPECT_GE (editor.tooltipsShown, 1);
+    EXPECT_NEAR (editor.getDisplayState().shownFrequency, 220.0, 2.0);
 }
