@@ -5,6 +5,7 @@
 // as well, where any unsynchronised access between them fails the run.
 #include <gtest/gtest.h>
 
+#include "MessageLoop.h"
 #include "editor/LanguageSetting.h"
 #include "editor/NoteLogic.h"
 #include "editor/OrvintalEditor.h"
@@ -19,21 +20,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-
-// The framework's message pump step; its modal loops, which would offer a
-// public one, are compiled out.
-namespace juce
-{
-#if JUCE_MAJOR_VERSION >= 8
-namespace detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-using detail::dispatchNextMessageOnSystemQueue;
-#else
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-#endif
-} // namespace juce
 
 namespace
 {
@@ -82,22 +68,30 @@ public:
     int menusShown = 0, aboutBoxesShown = 0, tooltipsShown = 0;
 };
 
-/** Runs the message loop until `done`, or for a while at most. */
-void pumpUntil (const std::function<bool()>& done, juce::uint32 milliseconds = 5000)
+/** Waits until `done`, asked on the message thread, or for a while at most,
+    while the message loop delivers the editor's timer and paints. */
+void waitUntil (const std::function<bool()>& done, juce::uint32 milliseconds = 5000)
 {
     const auto end = juce::Time::getMillisecondCounter() + milliseconds;
 
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    for (;;)
+    {
+        bool finished = false;
+        onMessageThread ([&] { finished = done(); });
+
+        if (finished || juce::Time::getMillisecondCounter() >= end)
+            return;
+
+        juce::Thread::sleep (1);
+    }
 }
 
 /** Until the editor's own 30 Hz timer has ticked and its window has painted
     again, both delivered through the message queue. */
-void pumpUntilTickAndPaint (WatchedEditor& editor)
+void waitForTickAndPaint (WatchedEditor& editor)
 {
     const int ticks = editor.ticks.load(), paints = editor.paints.load();
-    pumpUntil ([&] { return editor.ticks.load() != ticks && editor.paints.load() != paints; });
+    waitUntil ([&] { return editor.ticks.load() != ticks && editor.paints.load() != paints; });
 }
 
 /** Clicks one of the editor's buttons that opens a modal window (the A4 list
@@ -105,18 +99,18 @@ void pumpUntilTickAndPaint (WatchedEditor& editor)
     it and says whether it was open. */
 bool openAndClose (WatchedEditor& editor, size_t button)
 {
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    editor.button (button).triggerClick();
+    const auto modalCount = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); };
+    onMessageThread ([&] { editor.button (button).triggerClick(); });
 
     // Without a window manager the menu may close itself again at once, when
     // no window of the process has the keyboard focus.
     bool opened = false;
-    pumpUntil ([&] { return opened = modal.getNumModalComponents() > 0; }, 1000);
+    waitUntil ([&] { return opened = modalCount() > 0; }, 1000);
 
-    pumpUntilTickAndPaint (editor);
-    pumpUntilTickAndPaint (editor);
-    modal.cancelAllModalComponents();
-    pumpUntil ([&] { return modal.getNumModalComponents() == 0; });
+    waitForTickAndPaint (editor);
+    waitForTickAndPaint (editor);
+    onMessageThread ([] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
+    waitUntil ([&] { return modalCount() == 0; });
     return opened;
 }
 
@@ -128,13 +122,12 @@ struct Subject
 };
 
 /** One reader: runs over and over until the audio thread is done, on its
-    own thread or, where the framework requires it, on the message thread
-    (the test's main thread), and reports anything a view or host must never
-    see. */
+    own thread or, for the window, on the test's thread handing each step to
+    the message thread, and reports anything a view or host must never see. */
 struct Reader
 {
     const char* name;
-    bool onMessageThread;
+    bool drivesTheWindow;
     std::function<void (Subject&)> readOnce;
 };
 
@@ -157,19 +150,24 @@ const std::vector<Reader> readers {
           // The window alone, then with its A4 list open, then with its about
           // box open: the framework draws their text itself.
           auto& editor = s.editor;
-          pumpUntilTickAndPaint (editor);
+          waitForTickAndPaint (editor);
 
           editor.menusShown += openAndClose (editor, 1) ? 1 : 0;
           editor.aboutBoxesShown += openAndClose (editor, 4) ? 1 : 0;
 
           // A tooltip, shown as hovering over the A4 value would show it.
-          auto& tip = editor.tooltipWindow();
-          tip.displayTip (editor.button (1).getScreenBounds().getCentre(), editor.button (1).getTooltip());
-          editor.tooltipsShown += tip.isVisible() ? 1 : 0;
-          pumpUntilTickAndPaint (editor);
-          tip.hideTip();
+          onMessageThread (
+              [&]
+              {
+                  auto& tip = editor.tooltipWindow();
+                  tip.displayTip (editor.button (1).getScreenBounds().getCentre(), editor.button (1).getTooltip());
+                  editor.tooltipsShown += tip.isVisible() ? 1 : 0;
+              });
+          waitForTickAndPaint (editor);
+          onMessageThread ([&] { editor.tooltipWindow().hideTip(); });
 
-          const auto shown = s.editor.getDisplayState();
+          OrvintalEditor::DisplayState shown;
+          onMessageThread ([&] { shown = editor.getDisplayState(); });
           expectUsableReading ((float) shown.shownFrequency, "editor");
       } },
     { "REAPER paint", false,
@@ -263,9 +261,15 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     OrvintalAudioProcessor processor;
     processor.prepareToPlay (48000.0, 4096);
 
-    WatchedEditor editor (processor);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
+    std::unique_ptr<WatchedEditor> window;
+    onMessageThread (
+        [&]
+        {
+            window = std::make_unique<WatchedEditor> (processor);
+            window->addToDesktop (0);
+            window->setVisible (true);
+        });
+    auto& editor = *window;
     Subject subject { processor, editor };
 
     std::atomic<bool> audioDone { false };
@@ -276,7 +280,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     const auto keepReading = [&] (size_t r) { return ! audioDone.load() || rounds[r].load() < 3; };
 
     for (size_t r = 0; r < readers.size(); ++r)
-        if (! readers[r].onMessageThread)
+        if (! readers[r].drivesTheWindow)
             threads.emplace_back (
                 [&, r]
                 {
@@ -300,7 +304,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
         more = false;
 
         for (size_t r = 0; r < readers.size(); ++r)
-            if (readers[r].onMessageThread && keepReading (r))
+            if (readers[r].drivesTheWindow && keepReading (r))
             {
                 readers[r].readOnce (subject);
                 rounds[r].fetch_add (1);
@@ -326,5 +330,10 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     EXPECT_GE (editor.menusShown, 1);
     EXPECT_GE (editor.aboutBoxesShown, 1);
     EXPECT_GE (editor.tooltipsShown, 1);
-    EXPECT_NEAR (editor.getDisplayState().shownFrequency, 220.0, 2.0);
+    onMessageThread (
+        [&]
+        {
+            EXPECT_NEAR (editor.getDisplayState().shownFrequency, 220.0, 2.0);
+            window.reset();
+        });
 }
