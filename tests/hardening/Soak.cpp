@@ -1,7 +1,7 @@
 // Hours of varied audio through the processor, faster than real time, with a
 // display poll at 30 Hz on another thread, as the editor's timer reads:
 //
-//   orvintal_soak AUDIO_SECONDS RATE_CHANGE_SECONDS MIN_SPEED
+//   orvintal_soak AUDIO_SECONDS RATE_CHANGE_SECONDS MIN_SPEED [MAX_GROWTH_KB]
 //
 // Fails (exit 1) when a reading sticks (a tone not found by the end of its
 // segment, a pitch still shown after silence, or the poll seeing no new
@@ -148,6 +148,7 @@ int main (int argc, char** argv)
     const double audioSeconds = argc > 1 ? std::atof (argv[1]) : 3600.0;
     const double rateChangeSeconds = argc > 2 ? std::atof (argv[2]) : 180.0;
     const double minSpeed = argc > 3 ? std::atof (argv[3]) : 10.0;
+    const long maxGrowthKilobytes = argc > 4 ? std::atol (argv[4]) : 1024;
 
     Failures failures;
     OrvintalAudioProcessor processor;
@@ -373,7 +374,7 @@ int main (int argc, char** argv)
         failures.report ("%.1fx real time, below %.1fx", speed, minSpeed);
     if (longestPollGap > 1.0)
         failures.report ("the display saw no new reading for %.2f s of audio", longestPollGap);
-    if (growth > 1024)
+    if (growth > maxGrowthKilobytes)
         failures.report ("resident memory grew by %ld kB", growth);
     // A lone block now and then is a timer interrupt charged to the thread on
     // a busy machine; denormals or allocation would slow many.
