@@ -3,6 +3,7 @@
 #include "processor/XmlTextSafety.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #if JUCE_MAC || JUCE_IOS
 #include <CoreFoundation/CoreFoundation.h>
@@ -57,7 +58,26 @@ juce::PropertiesFile::Options settingsOptions()
     options.processLock = nullptr;
     return options;
 }
-/** False for a file the framework's XML parser cannot read safely. */
+/** True when a file starts as the framework's binary property formats do
+    ("PROP", or "CPRP" when compressed). */
+bool isBinaryProperties (const juce::MemoryBlock& content)
+{
+    if (content.getSize() < 4)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (content.getData());
+
+    for (const auto* magic : { "PROP", "CPRP" })
+        if (std::memcmp (bytes, magic, 4) == 0)
+            return true;
+
+    return false;
+}
+
+/** False for a file the framework cannot read safely. It tries its binary
+    formats before XML, and its binary reader counts down a stored count
+    without checking it (a negative one overflows); the plug-in writes XML
+    only, so a binary file is refused like any broken one. */
 bool isSafeToParse (const juce::File& file)
 {
     juce::MemoryBlock content;
@@ -65,7 +85,8 @@ bool isSafeToParse (const juce::File& file)
     if (file.existsAsFile() && ! file.loadFileAsData (content))
         return false;
 
-    return xmltext::isSafeToParse (static_cast<const char*> (content.getData()), (int) content.getSize());
+    return ! isBinaryProperties (content)
+        && xmltext::isSafeToParse (static_cast<const char*> (content.getData()), (int) content.getSize());
 }
 } // namespace
 

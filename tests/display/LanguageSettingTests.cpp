@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -197,6 +198,23 @@ TEST_F (LanguageSetting, UnreadableFileFallsBackToTheSystemLanguageAndIsLeftAlon
             EXPECT_EQ (isEnglish(), englishSystem) << content.substring (0, 60);
             EXPECT_EQ (settingsFile().loadFileAsString(), content);
         }
+    }
+
+    // The framework's own binary formats are not ours, even when they hold
+    // a language: one with a negative count would overflow its reader.
+    for (const int count : { 1, std::numeric_limits<int>::min() })
+    {
+        juce::MemoryOutputStream binary;
+        binary.write ("PROP", 4);
+        binary.writeInt (count);
+        binary.writeString ("lang");
+        binary.writeString ("1");
+        ASSERT_TRUE (settingsFile().replaceWithData (binary.getData(), binary.getDataSize()));
+        setEnvironment ({ { "LANG", "es_ES.UTF-8" } });
+        languageCache.store (-1);
+
+        EXPECT_FALSE (isEnglish()) << count;
+        EXPECT_EQ (settingsFile().getSize(), (juce::int64) binary.getDataSize());
     }
 
     // A folder where the file should be is unreadable as well.
