@@ -243,6 +243,9 @@ void OrvintalEditor::updateDisplayState()
     const float frequency = reading.frequency.load();
     const float confidence = reading.confidence.load();
 
+    // A note held from the history is no start for smoothing: the first
+    // live reading after it is shown as it is.
+    const bool wasLive = stability != StabilityState::NoPitch;
     stability = stabilityOf (frequency, confidence);
     smoothedConfidence = smoothedConfidence + (confidence - smoothedConfidence) * confidenceSmoothing;
 
@@ -258,9 +261,10 @@ void OrvintalEditor::updateDisplayState()
     {
         const auto [note, rawCents] = noteFromFrequency (displayFrequency, a4);
 
-        // Smoothed only while a live reading stays on the same note: a new
-        // note, or one held from the history, is shown as it is.
-        const double cents = note == noteIndex && stability != StabilityState::NoPitch
+        // Smoothed only while live readings stay on the same note: a new
+        // note, one held from the history, or the first live reading after a
+        // held one is shown as it is.
+        const double cents = note == noteIndex && wasLive && stability != StabilityState::NoPitch
                                ? shownCents + (rawCents - shownCents) * centsSmoothing
                                : rawCents;
 

@@ -348,6 +348,52 @@ TEST_F (EditorTest, WhenTheSoundStopsTheEntryEightReadingsOlderIsHeldUnsmoothed)
         });
 }
 
+TEST_F (EditorTest, AHeldNoteStaysPutWhileTheHistoryScrollsAndTheSameNoteReturnsUnsmoothed)
+{
+    onMessageThread (
+        [&]
+        {
+            // 445 Hz held for a while, dying away towards 449 Hz in its last
+            // eight readings; then silence, ticked every three readings (about
+            // 32 ms at 48 kHz) until the history has scrolled past the
+            // look-back and beyond.
+            for (int i = 0; i < 100; ++i)
+                play (445.0f, 0.9f);
+
+            for (int i = 0; i < 8; ++i)
+                play (446.0f + (float) i * 0.5f, 0.9f);
+
+            setLive (0.0f, 0.0f);
+            tick();
+            const auto held = editor->getDisplayState();
+            ASSERT_EQ (held.shownFrequency, 445.0);
+            ASSERT_EQ (held.noteIndex, 69);
+
+            for (int readings = 0; readings < 1200; readings += 3)
+            {
+                appendHistory (0.0f, 0.0f, 3);
+                tick();
+                const auto state = editor->getDisplayState();
+
+                if (state.shownFrequency != held.shownFrequency || state.shownCents != held.shownCents
+                    || state.noteIndex != held.noteIndex)
+                {
+                    ADD_FAILURE() << "after " << readings + 3 << " silent readings: " << state.shownFrequency << " Hz, "
+                                  << state.shownCents << " ct";
+                    break;
+                }
+            }
+
+            // The same note again, 10 ct lower than the held one: the cents
+            // start from the new reading, not from the held value.
+            const float again = hzAt (69, held.shownCents - 10.0);
+            play (again, 0.9f);
+            tick();
+            EXPECT_EQ (editor->getDisplayState().noteIndex, 69);
+            EXPECT_NEAR (editor->getDisplayState().shownCents, held.shownCents - 10.0, 1.0e-3);
+        });
+}
+
 TEST_F (EditorTest, AfterMoreThan1024UnusableReadingsTheLastNoteStaysAndNoLongerFollowsA4)
 {
     onMessageThread (
