@@ -672,6 +672,25 @@ TEST_F (A4ListInWindow, AWindowClosedBeforeTheListsResultArrivesIsNotTouched)
 }
 
 //==============================================================================
+/** Each number in text followed by a plain (breakable) space and a unit. */
+juce::StringArray numbersBeforeBreakableUnits (const juce::String& text)
+{
+    juce::StringArray found;
+
+    for (int i = 1; i + 1 < text.length(); ++i)
+    {
+        if (text[i] != ' ' || ! juce::CharacterFunctions::isDigit (text[i - 1]))
+            continue;
+
+        for (const juce::String unit : { "Hz", "kHz", "s" })
+            if (text.substring (i + 1).startsWith (unit)
+                && ! juce::CharacterFunctions::isLetter (text[i + 1 + unit.length()]))
+                found.add (text.substring (juce::jmax (0, i - 3), i + 1 + unit.length()));
+    }
+
+    return found;
+}
+
 struct LanguageTexts
 {
     const char* code;
@@ -806,9 +825,13 @@ TEST_F (LanguageTest, TheAboutBoxWearsTheWindowsLookSpeaksItsLanguageAndClosesWi
                 juce::StringArray paragraphs;
                 paragraphs.addTokens (message, "\n", "");
                 ASSERT_EQ (paragraphs.size(), 7) << message;
-                EXPECT_EQ (paragraphs[0], utf8 (texts->aboutFirstParagraph));
+                // Numbers stay on the line of their units ("2 kHz" broke
+                // after the 2): joined by no-break spaces, read as spaces.
+                EXPECT_EQ (numbersBeforeBreakableUnits (message), juce::StringArray()) << message;
+                const auto asRead = [] (const juce::String& text) { return text.replaceCharacter (0xa0, ' '); };
+                EXPECT_EQ (asRead (paragraphs[0]), utf8 (texts->aboutFirstParagraph));
                 EXPECT_TRUE (paragraphs[1].isEmpty() && paragraphs[3].isEmpty() && paragraphs[5].isEmpty());
-                EXPECT_EQ (paragraphs[6], utf8 (texts->aboutLastParagraph));
+                EXPECT_EQ (asRead (paragraphs[6]), utf8 (texts->aboutLastParagraph));
 
                 std::vector<juce::String> buttonTexts;
                 for (auto* child : box->getChildren())
