@@ -106,7 +106,7 @@ void AudioSettingsPanel::applyLanguage()
     outputLabel.setText (texts::output (english), juce::dontSendNotification);
     rateLabel.setText (texts::sampleRate (english), juce::dontSendNotification);
     bufferLabel.setText (texts::bufferSize (english), juce::dontSendNotification);
-    problemLabel.setText (texts::deviceFailed (english), juce::dontSendNotification);
+    problemLabel.setText (texts::noInput (english), juce::dontSendNotification);
 
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->setName (texts::settingsTitle (english));
@@ -172,7 +172,7 @@ void AudioSettingsPanel::refresh()
     fill (rateBox, rates, rateIndex);
     fill (bufferBox, sizes, sizeIndex);
 
-    problemLabel.setVisible (deviceFailed || (device == nullptr && setup.inputDeviceName.isNotEmpty()));
+    problemLabel.setVisible (! hasOpenInput (deviceManager));
 }
 
 void AudioSettingsPanel::chooseType()
@@ -184,7 +184,6 @@ void AudioSettingsPanel::chooseType()
 
     // The type's default devices, as on a first start.
     deviceManager.setCurrentAudioDeviceType (name, true);
-    deviceFailed = deviceManager.getCurrentAudioDevice() == nullptr;
     audio.rememberDeviceChoice();
     refresh();
 }
@@ -230,7 +229,7 @@ void AudioSettingsPanel::apply (juce::AudioDeviceManager::AudioDeviceSetup setup
     setup.useDefaultInputChannels = true;
     setup.useDefaultOutputChannels = true;
 
-    deviceFailed = deviceManager.setAudioDeviceSetup (setup, true).isNotEmpty();
+    deviceManager.setAudioDeviceSetup (setup, true); // a failure shows as no open input
     audio.rememberDeviceChoice();
     refresh();
 }

@@ -39,7 +39,6 @@ private:
     juce::ComboBox typeBox, inputBox, outputBox, rateBox, bufferBox;
 
     int shownLanguage = -1; // 1 English, 0 Spanish, -1 not yet applied
-    bool deviceFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioSettingsPanel)
 };

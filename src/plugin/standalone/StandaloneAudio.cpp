@@ -25,6 +25,12 @@ void TunerDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIOD
 #endif
 }
 
+bool hasOpenInput (juce::AudioDeviceManager& deviceManager)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero();
+}
+
 StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsToUse)
     : settings (settingsToUse), processor (createStandaloneProcessor())
 {

@@ -20,6 +20,10 @@ public:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
 };
 
+/** [message thread] True when a device is open with at least one input
+    channel: otherwise the tuner hears nothing. */
+bool hasOpenInput (juce::AudioDeviceManager& deviceManager);
+
 /** Keys of the app's settings file. The framework's own standalone app wrote
     "filterState" (the processor's state) there too, so a user's A4 carries
     over; "audioSetup" and "shouldMuteInput", which it also wrote, are not

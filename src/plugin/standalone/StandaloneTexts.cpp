@@ -29,6 +29,11 @@ juce::String settingsButton (bool english)
     return pick (english, "Settings…", "Ajustes…");
 }
 
+juce::String noInputButton (bool english)
+{
+    return pick (english, "No input…", "Sin entrada…");
+}
+
 juce::String settingsTooltip (bool english)
 {
     return pick (english, "Audio system, input and output devices, sample rate and buffer size.",
@@ -81,10 +86,10 @@ juce::String noDevice (bool english)
     return pick (english, "(none)", "(ninguno)");
 }
 
-juce::String deviceFailed (bool english)
+juce::String noInput (bool english)
 {
-    return pick (english, "The device could not be opened: the tuner hears nothing.",
-                 "No se pudo abrir el dispositivo: el afinador no oye nada.");
+    return pick (english, "No input is open: the tuner hears nothing.",
+                 "No hay ninguna entrada abierta: el afinador no oye nada.");
 }
 
 juce::String rateItem (double hz)

@@ -7,6 +7,7 @@ namespace standalone::texts
 {
 juce::String windowTitle(); // the same in both languages, as the window draws it
 juce::String settingsButton (bool english);
+juce::String noInputButton (bool english); // in place of the settings button's text while no input is open
 juce::String settingsTooltip (bool english);
 juce::String monitorButton (bool english);
 juce::String monitorTooltip (bool english);
@@ -17,7 +18,7 @@ juce::String output (bool english);
 juce::String sampleRate (bool english);
 juce::String bufferSize (bool english);
 juce::String noDevice (bool english);
-juce::String deviceFailed (bool english);
+juce::String noInput (bool english);
 
 /** "48000 Hz": a rate in whole hertz. */
 juce::String rateItem (double hz);

@@ -13,8 +13,9 @@ namespace
 constexpr int titleBarPixels = 30;
 constexpr int buttonInset = 4, buttonGap = 6, settingsWidth = 92, monitorWidth = 96;
 
-// The language button lives in the editor; the title bar follows it.
-constexpr int languagePollMilliseconds = 250;
+// The language button lives in the editor, and devices come and go: the
+// title bar follows both.
+constexpr int pollMilliseconds = 250;
 } // namespace
 
 StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
@@ -55,7 +56,7 @@ StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
     }
 
     centreWithSize (getWidth(), getHeight());
-    startTimer (languagePollMilliseconds);
+    startTimer (pollMilliseconds);
 }
 
 StandaloneWindow::~StandaloneWindow()
@@ -86,7 +87,7 @@ void StandaloneWindow::resized()
 
 void StandaloneWindow::timerCallback()
 {
-    if ((isEnglish() ? 1 : 0) != shownLanguage)
+    if ((isEnglish() ? 1 : 0) != shownLanguage || (hasOpenInput (audio.getDeviceManager()) ? 1 : 0) != shownInput)
         applyLanguage();
 }
 
@@ -95,7 +96,13 @@ void StandaloneWindow::applyLanguage()
     const bool english = isEnglish();
     shownLanguage = english ? 1 : 0;
 
-    settingsButton.setButtonText (texts::settingsButton (english));
+    // Without an input the tuner hears nothing: the settings button says so,
+    // in the off-pitch colour.
+    const bool input = hasOpenInput (audio.getDeviceManager());
+    shownInput = input ? 1 : 0;
+    settingsButton.setButtonText (input ? texts::settingsButton (english) : texts::noInputButton (english));
+    settingsButton.getProperties().set ("colour", (input ? ui::palette::text : ui::palette::sand).toString());
+    settingsButton.repaint();
     settingsButton.setTooltip (texts::settingsTooltip (english));
     monitorButton.setButtonText (texts::monitorButton (english));
     monitorButton.setTooltip (texts::monitorTooltip (english));
