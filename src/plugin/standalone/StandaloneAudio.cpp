@@ -41,9 +41,9 @@ StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsToUse)
     if (state.fromBase64Encoding (settings.getValue (settingsKeys::processorState)) && state.getSize() > 0)
         processor->setStateInformation (state.getData(), (int) state.getSize());
 
-    monitoring = settings.getBoolValue (settingsKeys::monitor, false);
-
-    deviceManager.addAudioCallback (this);
+    player.setMonitoring (settings.getBoolValue (settingsKeys::monitor, false));
+    player.setProcessor (processor.get());
+    deviceManager.addAudioCallback (&player);
 
     // A remembered device that has gone falls back to the default one.
     const auto remembered = settings.getXmlValue (settingsKeys::audioDevice);
@@ -52,20 +52,18 @@ StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsToUse)
 
     deviceManager.initialise (processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels(),
                               remembered.get(), true, {}, remembered != nullptr ? nullptr : &firstStart);
-
-    player.setProcessor (processor.get());
 }
 
 StandaloneAudio::~StandaloneAudio()
 {
-    player.setProcessor (nullptr);
-    deviceManager.removeAudioCallback (this);
+    deviceManager.removeAudioCallback (&player);
     deviceManager.closeAudioDevice();
+    player.setProcessor (nullptr);
 }
 
 void StandaloneAudio::setMonitoring (bool shouldMonitor)
 {
-    monitoring = shouldMonitor;
+    player.setMonitoring (shouldMonitor);
     settings.setValue (settingsKeys::monitor, shouldMonitor);
     settings.saveIfNeeded();
 }
@@ -85,7 +83,7 @@ void StandaloneAudio::saveProcessorState()
     settings.setValue (settingsKeys::processorState, state.toBase64Encoding());
 }
 
-void StandaloneAudio::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+void MonitoredPlayer::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                                         float* const* outputChannelData, int numOutputChannels,
                                                         int numSamples,
                                                         const juce::AudioIODeviceCallbackContext& context)
@@ -100,13 +98,12 @@ void StandaloneAudio::audioDeviceIOCallbackWithContext (const float* const* inpu
                 juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
 }
 
-void StandaloneAudio::audioDeviceAboutToStart (juce::AudioIODevice* device)
+void MonitoredPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    // The player prepares the processor for the device's own rate.
     player.audioDeviceAboutToStart (device);
 }
 
-void StandaloneAudio::audioDeviceStopped()
+void MonitoredPlayer::audioDeviceStopped()
 {
     player.audioDeviceStopped();
 }

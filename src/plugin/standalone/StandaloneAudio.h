@@ -35,25 +35,51 @@ inline constexpr const char* audioDevice = "audioDevice"; // the device manager'
 inline constexpr const char* monitor = "monitor";         // true: the input is heard at the output
 } // namespace settingsKeys
 
+/** The device callback: the framework's player runs the processor on the
+    device's audio, then the output is silenced unless monitoring is on. It
+    allocates and locks nothing of its own. */
+class MonitoredPlayer final : public juce::AudioIODeviceCallback
+{
+public:
+    /** [message thread] The processor to play, or nullptr; it must outlive
+        its use here. */
+    void setProcessor (juce::AudioProcessor* processor) { player.setProcessor (processor); }
+
+    /** [any thread] Takes effect from the next block. */
+    void setMonitoring (bool shouldMonitor) noexcept { monitoring = shouldMonitor; }
+    bool isMonitoring() const noexcept { return monitoring.load(); }
+
+    /** [audio thread] */
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+
+    /** Prepares the processor for the device's own rate and block size. */
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+private:
+    juce::AudioProcessorPlayer player;
+    std::atomic<bool> monitoring { false };
+};
+
 /** [message thread] Owns the processor, the device manager and the player
-    between them. The device callback only forwards to the player and then
-    silences the output unless monitoring is on: it allocates and locks
-    nothing of its own. */
-class StandaloneAudio final : private juce::AudioIODeviceCallback
+    between them. */
+class StandaloneAudio final
 {
 public:
     /** Creates the processor, restores its state and the monitor choice from
         settings, and opens the remembered device, or on a first start the
         default input and output of the preferred device type. */
     explicit StandaloneAudio (juce::PropertiesFile& settings);
-    ~StandaloneAudio() override;
+    ~StandaloneAudio();
 
     juce::AudioProcessor& getProcessor() noexcept { return *processor; }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
 
     /** [message thread] Turns monitoring on or off at once and remembers it. */
     void setMonitoring (bool shouldMonitor);
-    bool isMonitoring() const noexcept { return monitoring.load(); }
+    bool isMonitoring() const noexcept { return player.isMonitoring(); }
 
     /** [message thread] Remembers the device as it is now set up: called
         when the user picks something in the settings. Until then every
@@ -65,17 +91,10 @@ public:
     void saveProcessorState();
 
 private:
-    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
-                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext& context) override;
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override;
-
     juce::PropertiesFile& settings;
     std::unique_ptr<juce::AudioProcessor> processor;
     TunerDeviceManager deviceManager;
-    juce::AudioProcessorPlayer player;
-    std::atomic<bool> monitoring { false };
+    MonitoredPlayer player;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneAudio)
 };
