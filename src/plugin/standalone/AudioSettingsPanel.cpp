@@ -108,6 +108,10 @@ void AudioSettingsPanel::applyLanguage()
     bufferLabel.setText (texts::bufferSize (english), juce::dontSendNotification);
     problemLabel.setText (texts::noInput (english), juce::dontSendNotification);
 
+    // The framework's own placeholder, "(no choices)", would be English.
+    for (auto* box : { &typeBox, &inputBox, &outputBox, &rateBox, &bufferBox })
+        box->setTextWhenNoChoicesAvailable (texts::noDevice (english));
+
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->setName (texts::settingsTitle (english));
 
