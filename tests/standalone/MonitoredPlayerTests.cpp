@@ -138,4 +138,25 @@ TEST (MonitoredPlayer,
     player.audioDeviceStopped();
     player.setProcessor (nullptr);
 }
+
+TEST (PreferredJackClient, SystemThenTheFirstThatIsNoMidiBridge)
+{
+    struct Case
+    {
+        juce::StringArray names;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { { "system" }, "system" },
+        { { "orvintal-tone", "system" }, "system" },
+        { { "Midi-Bridge", "Built-in Audio Analog Stereo" }, "Built-in Audio Analog Stereo" },
+        { { "Midi-Bridge" }, "Midi-Bridge" },
+        { { "ardour", "Built-in Audio" }, "ardour" },
+        { {}, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (standalone::preferredJackClient (c.names), c.expected) << c.names.joinIntoString (", ");
+}
 } // namespace

@@ -25,6 +25,18 @@ void TunerDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIOD
 #endif
 }
 
+juce::String preferredJackClient (const juce::StringArray& names)
+{
+    if (names.contains ("system"))
+        return "system";
+
+    for (const auto& name : names)
+        if (! name.containsIgnoreCase ("midi"))
+            return name;
+
+    return names[0];
+}
+
 bool hasOpenInput (juce::AudioDeviceManager& deviceManager)
 {
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -49,6 +61,22 @@ StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsToUse)
     const auto remembered = settings.getXmlValue (settingsKeys::audioDevice);
     juce::AudioDeviceManager::AudioDeviceSetup firstStart;
     firstStart.sampleRate = preferredSampleRate;
+
+    // The first type with devices becomes the default: JACK when a server
+    // runs. Names left empty get the type's defaults.
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+    {
+        if (type->getDeviceNames (true).isEmpty() && type->getDeviceNames (false).isEmpty())
+            continue;
+
+        if (type->getTypeName() == "JACK")
+        {
+            firstStart.inputDeviceName = preferredJackClient (type->getDeviceNames (true));
+            firstStart.outputDeviceName = preferredJackClient (type->getDeviceNames (false));
+        }
+
+        break;
+    }
 
     deviceManager.initialise (processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels(),
                               remembered.get(), true, {}, remembered != nullptr ? nullptr : &firstStart);

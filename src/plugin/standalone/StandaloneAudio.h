@@ -20,6 +20,13 @@ public:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
 };
 
+/** Of the JACK clients offered as input or output devices, the one a first
+    start opens: jackd's "system" (the sound card's ports) when listed, else
+    the first that is not a MIDI bridge (PipeWire lists one among them, and
+    the framework's JACK device would take its MIDI ports for audio
+    channels), else the first; empty for none. */
+juce::String preferredJackClient (const juce::StringArray& names);
+
 /** [message thread] True when a device is open with at least one input
     channel: otherwise the tuner hears nothing. */
 bool hasOpenInput (juce::AudioDeviceManager& deviceManager);
