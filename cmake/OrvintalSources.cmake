@@ -7,3 +7,6 @@ foreach(subsystem processor editor look reaper)
 endforeach()
 
 include(${CMAKE_SOURCE_DIR}/resources/resources.cmake)
+
+# The standalone app's own sources, in its format target only.
+include(${CMAKE_SOURCE_DIR}/src/plugin/standalone/sources.cmake)

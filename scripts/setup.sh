@@ -23,6 +23,11 @@ packages=(
     xvfb xauth fonts-dejavu-core
     # the standalone app driven in a real window and read back from screenshots
     xdotool imagemagick
+    # the standalone app's JACK support (headers; the library is loaded at run
+    # time) and a JACK server on its dummy driver for its tests
+    libjack-jackd2-dev jackd2
+    # the standalone app's desktop entry checked against the specification
+    desktop-file-utils
     # LV2 inspection and validation of the built bundle
     lilv-utils lv2-dev sordi
     # a real DAW for the tests, driven headless through its Lua session tool

@@ -50,8 +50,18 @@ float findDisplayFrequency (const PitchAnalyser& analyser) noexcept
         if (! isReliable (newest))
             continue;
 
-        // entryBack reads (0, 0) beyond the ring or beyond what was written.
-        const auto older = analyser.history.entryBack (i + holdLookBack);
+        // Once the entry eight readings older has scrolled out of the ring,
+        // what it held is unknown: answering with the newest, drifting one
+        // would move a held note that no new reading touched. Nothing is
+        // found, and the caller keeps what it shows. An entry that was never
+        // written is no loss: the newest one has been the answer all along.
+        const uint32_t olderIndex = i + holdLookBack;
+
+        if (olderIndex >= ReadingHistory::historySize && olderIndex < analyser.history.writeCount.load())
+            return 0.0f;
+
+        // entryBack reads (0, 0) beyond what was written.
+        const auto older = analyser.history.entryBack (olderIndex);
         return isReliable (older) ? older.frequency : newest.frequency;
     }
 

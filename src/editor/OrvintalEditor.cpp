@@ -51,22 +51,25 @@ juce::String a4Prefix (bool english)
     return english ? "A4 " : "LA4 ";
 }
 
+// Numbers and their units are joined by no-break spaces (U+00A0), so that
+// the box's line breaking never leaves "2" at the end of one line and "kHz"
+// at the start of the next; they read as the plain spaces of the texts.
 juce::String aboutText (bool english)
 {
     if (english)
         return utf8 ("Chromatic tuner by Ostrevalo. Free.\n\n"
-                     "Note, cents deviation and a 10-second history, from 30 Hz to 2 kHz: instruments, voices and "
-                     "the note of kicks and basses. Audio passes through untouched.\n\n"
+                     "Note, cents deviation and a 10-second history, from 30\u00a0Hz to 2\u00a0kHz: instruments, "
+                     "voices and the note of kicks and basses. Audio passes through untouched.\n\n"
                      "STABLE / UNSTABLE / NO PITCH tells you how much to trust the reading: how periodic the signal "
                      "is and how little it jumps around. With no pitch, the last note stays on screen, dimmed.\n\n"
-                     "A4: wheel or −/+ in 1 Hz steps; click the value for the list.");
+                     "A4: wheel or −/+ in 1\u00a0Hz steps; click the value for the list.");
 
     return utf8 ("Afinador cromático de Ostrevalo. Gratis.\n\n"
-                 "Nota, desviación en cents e historial de los últimos 10 s, de 30 Hz a 2 kHz: instrumentos, voces "
-                 "y la nota de bombos y bajos. El audio pasa sin tocarlo.\n\n"
+                 "Nota, desviación en cents e historial de los últimos 10\u00a0s, de 30\u00a0Hz a 2\u00a0kHz: "
+                 "instrumentos, voces y la nota de bombos y bajos. El audio pasa sin tocarlo.\n\n"
                  "ESTABLE / INESTABLE / SIN TONO dice cuánto fiarse de la lectura: lo periódica que es la señal y "
                  "lo poco que baila. Sin tono se queda la última nota, apagada.\n\n"
-                 "La4: rueda o −/+ de 1 en 1 Hz; clic en el valor para la lista.");
+                 "La4: rueda o −/+ de 1 en 1\u00a0Hz; clic en el valor para la lista.");
 }
 
 juce::String aboutCloseText (bool english)
@@ -243,6 +246,9 @@ void OrvintalEditor::updateDisplayState()
     const float frequency = reading.frequency.load();
     const float confidence = reading.confidence.load();
 
+    // A note held from the history is no start for smoothing: the first
+    // live reading after it is shown as it is.
+    const bool wasLive = stability != StabilityState::NoPitch;
     stability = stabilityOf (frequency, confidence);
     smoothedConfidence = smoothedConfidence + (confidence - smoothedConfidence) * confidenceSmoothing;
 
@@ -258,9 +264,10 @@ void OrvintalEditor::updateDisplayState()
     {
         const auto [note, rawCents] = noteFromFrequency (displayFrequency, a4);
 
-        // Smoothed only while a live reading stays on the same note: a new
-        // note, or one held from the history, is shown as it is.
-        const double cents = note == noteIndex && stability != StabilityState::NoPitch
+        // Smoothed only while live readings stay on the same note: a new
+        // note, one held from the history, or the first live reading after a
+        // held one is shown as it is.
+        const double cents = note == noteIndex && wasLive && stability != StabilityState::NoPitch
                                ? shownCents + (rawCents - shownCents) * centsSmoothing
                                : rawCents;
 

@@ -224,10 +224,10 @@ TEST (FindDisplayFrequency, LiveReadingOrHeldFromHistory)
           { 0.0f, 0.0f },
           rising (500.0f, 0.9f, 20) + repeated (noise, 1500),
           0.0f },
-        { "look-back beyond the ring reads as nothing",
+        { "look-back scrolled out of the ring: nothing, not the drifting newest",
           { 0.0f, 0.0f },
           rising (500.0f, 0.9f, 20) + repeated (silence, 1020),
-          519.0f },
+          0.0f },
     };
 
     for (const auto& c : cases)
@@ -244,6 +244,61 @@ TEST (FindDisplayFrequency, LiveReadingOrHeldFromHistory)
 
         // Repeating the query holds the same value while nothing new arrives.
         EXPECT_EQ (findDisplayFrequency (*analyser), c.expected) << c.name;
+    }
+}
+
+struct ScrollCase
+{
+    const char* name;
+    std::vector<Entry> before; // the readings before the sound stopped
+    Entry after;               // then appended one at a time
+    float held;
+    int lastHeld; // readings after which the held value is still found
+};
+
+// A note stops and unusable readings keep arriving until the history has
+// scrolled well past the look-back: the answer is the held value, then
+// nothing (the view keeps what it shows), and never anything else.
+TEST (FindDisplayFrequency, HeldValueNeverChangesWhileTheHistoryScrollsPastTheLookBack)
+{
+    const Entry silence { 0.0f, 0.0f };
+    const Entry noise { 180.0f, 0.1f };
+
+    const ScrollCase cases[] = {
+        // The entry eight older leaves the ring when the newest reliable
+        // one is 1016 back.
+        { "long note, silence", rising (500.0f, 0.9f, 20), silence, 511.0f, 1015 },
+        { "long note, noise", rising (500.0f, 0.9f, 20), noise, 511.0f, 1015 },
+        { "note after unusable readings", repeated (noise, 300) + rising (80.0f, 0.9f, 40), silence, 111.0f, 1015 },
+        // Never written entries lose nothing: the newest is held to the end.
+        { "note shorter than the look-back at the start", rising (100.0f, 0.9f, 5), silence, 104.0f, 1023 },
+        { "single reading at the start", rising (100.0f, 0.9f, 1), noise, 100.0f, 1023 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto analyser = std::make_unique<PitchAnalyser>();
+
+        for (const auto& e : c.before)
+            analyser->history.append (e.frequency, e.confidence);
+
+        analyser->reading.frequency.store (c.after.frequency);
+        analyser->reading.confidence.store (c.after.confidence);
+
+        for (int appended = 0; appended <= 1100; ++appended)
+        {
+            const float expected = appended <= c.lastHeld ? c.held : 0.0f;
+            const float found = findDisplayFrequency (*analyser);
+
+            if (found != expected)
+            {
+                ADD_FAILURE() << c.name << ": " << found << " Hz after " << appended << " unusable readings, expected "
+                              << expected;
+                break;
+            }
+
+            analyser->history.append (c.after.frequency, c.after.confidence);
+        }
     }
 }
 } // namespace

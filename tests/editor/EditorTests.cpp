@@ -348,6 +348,52 @@ TEST_F (EditorTest, WhenTheSoundStopsTheEntryEightReadingsOlderIsHeldUnsmoothed)
         });
 }
 
+TEST_F (EditorTest, AHeldNoteStaysPutWhileTheHistoryScrollsAndTheSameNoteReturnsUnsmoothed)
+{
+    onMessageThread (
+        [&]
+        {
+            // 445 Hz held for a while, dying away towards 449 Hz in its last
+            // eight readings; then silence, ticked every three readings (about
+            // 32 ms at 48 kHz) until the history has scrolled past the
+            // look-back and beyond.
+            for (int i = 0; i < 100; ++i)
+                play (445.0f, 0.9f);
+
+            for (int i = 0; i < 8; ++i)
+                play (446.0f + (float) i * 0.5f, 0.9f);
+
+            setLive (0.0f, 0.0f);
+            tick();
+            const auto held = editor->getDisplayState();
+            ASSERT_EQ (held.shownFrequency, 445.0);
+            ASSERT_EQ (held.noteIndex, 69);
+
+            for (int readings = 0; readings < 1200; readings += 3)
+            {
+                appendHistory (0.0f, 0.0f, 3);
+                tick();
+                const auto state = editor->getDisplayState();
+
+                if (state.shownFrequency != held.shownFrequency || state.shownCents != held.shownCents
+                    || state.noteIndex != held.noteIndex)
+                {
+                    ADD_FAILURE() << "after " << readings + 3 << " silent readings: " << state.shownFrequency << " Hz, "
+                                  << state.shownCents << " ct";
+                    break;
+                }
+            }
+
+            // The same note again, 10 ct lower than the held one: the cents
+            // start from the new reading, not from the held value.
+            const float again = hzAt (69, held.shownCents - 10.0);
+            play (again, 0.9f);
+            tick();
+            EXPECT_EQ (editor->getDisplayState().noteIndex, 69);
+            EXPECT_NEAR (editor->getDisplayState().shownCents, held.shownCents - 10.0, 1.0e-3);
+        });
+}
+
 TEST_F (EditorTest, AfterMoreThan1024UnusableReadingsTheLastNoteStaysAndNoLongerFollowsA4)
 {
     onMessageThread (
@@ -626,6 +672,25 @@ TEST_F (A4ListInWindow, AWindowClosedBeforeTheListsResultArrivesIsNotTouched)
 }
 
 //==============================================================================
+/** Each number in text followed by a plain (breakable) space and a unit. */
+juce::StringArray numbersBeforeBreakableUnits (const juce::String& text)
+{
+    juce::StringArray found;
+
+    for (int i = 1; i + 1 < text.length(); ++i)
+    {
+        if (text[i] != ' ' || ! juce::CharacterFunctions::isDigit (text[i - 1]))
+            continue;
+
+        for (const juce::String unit : { "Hz", "kHz", "s" })
+            if (text.substring (i + 1).startsWith (unit)
+                && ! juce::CharacterFunctions::isLetter (text[i + 1 + unit.length()]))
+                found.add (text.substring (juce::jmax (0, i - 3), i + 1 + unit.length()));
+    }
+
+    return found;
+}
+
 struct LanguageTexts
 {
     const char* code;
@@ -760,9 +825,13 @@ TEST_F (LanguageTest, TheAboutBoxWearsTheWindowsLookSpeaksItsLanguageAndClosesWi
                 juce::StringArray paragraphs;
                 paragraphs.addTokens (message, "\n", "");
                 ASSERT_EQ (paragraphs.size(), 7) << message;
-                EXPECT_EQ (paragraphs[0], utf8 (texts->aboutFirstParagraph));
+                // Numbers stay on the line of their units ("2 kHz" broke
+                // after the 2): joined by no-break spaces, read as spaces.
+                EXPECT_EQ (numbersBeforeBreakableUnits (message), juce::StringArray()) << message;
+                const auto asRead = [] (const juce::String& text) { return text.replaceCharacter (0xa0, ' '); };
+                EXPECT_EQ (asRead (paragraphs[0]), utf8 (texts->aboutFirstParagraph));
                 EXPECT_TRUE (paragraphs[1].isEmpty() && paragraphs[3].isEmpty() && paragraphs[5].isEmpty());
-                EXPECT_EQ (paragraphs[6], utf8 (texts->aboutLastParagraph));
+                EXPECT_EQ (asRead (paragraphs[6]), utf8 (texts->aboutLastParagraph));
 
                 std::vector<juce::String> buttonTexts;
                 for (auto* child : box->getChildren())

@@ -53,8 +53,8 @@ fail()
 "$app" > "$work/app.log" 2>&1 &
 pid=$!
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^ORVINTAL$' | head -n 1) \
-    || fail "no window named ORVINTAL within 30 s"
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) \
+    || fail "no window of the app within 30 s"
 
 # The editor (640 x 400) fills the bottom of the window inside an equal
 # border on the left, right and bottom.

@@ -1,0 +1,75 @@
+// The standalone app: the tuner's own window and audio in place of the
+// framework's standalone wrapper, which mutes the input and offers MIDI.
+#include "plugin/standalone/StandaloneAudio.h"
+#include "plugin/standalone/StandaloneWindow.h"
+
+#include "editor/LanguageSetting.h"
+
+namespace standalone
+{
+namespace
+{
+/** The file the framework's own standalone app kept its settings in, so
+    that a user's A4 carries over: ~/.config/ORVINTAL.settings on Linux. */
+juce::File settingsFile()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = JucePlugin_Name;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+#endif
+    return options.getDefaultFile();
+}
+} // namespace
+
+class StandaloneApp final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // The same hardened reader as the language setting: a broken or
+        // hostile file reads as empty and is never written over.
+        settings = openSettings (settingsFile());
+        audio = std::make_unique<StandaloneAudio> (*settings);
+        window = std::make_unique<StandaloneWindow> (*audio);
+        window->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        window.reset();
+        audio->saveProcessorState();
+        audio.reset();
+        settings->saveIfNeeded();
+        settings.reset();
+    }
+
+    void systemRequestedQuit() override
+    {
+        // An open list or dialog first, then quit.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+            juce::Timer::callAfterDelay (100,
+                                         []
+                                         {
+                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
+        else
+            quit();
+    }
+
+private:
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<StandaloneAudio> audio;
+    std::unique_ptr<StandaloneWindow> window;
+};
+} // namespace standalone
+
+JUCE_CREATE_APPLICATION_DEFINE (standalone::StandaloneApp)

@@ -1,0 +1,138 @@
+#include "plugin/standalone/StandaloneAudio.h"
+
+#include "plugin/standalone/FrameworkVersion.h"
+
+namespace standalone
+{
+namespace
+{
+// On a first start with ALSA the framework would pick 44.1 kHz wherever a
+// device offers it; PipeWire and most sound cards run at 48 kHz, and a rate
+// that matches the device spares a resampler. JACK always runs at the
+// server's rate. [Hz]
+constexpr double preferredSampleRate = 48000.0;
+} // namespace
+
+void TunerDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+#if JUCE_LINUX || JUCE_BSD
+    for (auto* type : { juce::AudioIODeviceType::createAudioIODeviceType_JACK(),
+                        juce::AudioIODeviceType::createAudioIODeviceType_ALSA() })
+        if (type != nullptr)
+            types.add (type);
+#else
+    juce::AudioDeviceManager::createAudioDeviceTypes (types);
+#endif
+}
+
+juce::String preferredJackClient (const juce::StringArray& names)
+{
+    if (names.contains ("system"))
+        return "system";
+
+    for (const auto& name : names)
+        if (! name.containsIgnoreCase ("midi"))
+            return name;
+
+    return names[0];
+}
+
+bool hasOpenInput (juce::AudioDeviceManager& deviceManager)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero();
+}
+
+StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsToUse)
+    : settings (settingsToUse), processor (createStandaloneProcessor())
+{
+    processor->disableNonMainBuses();
+
+    juce::MemoryBlock state;
+
+    if (state.fromBase64Encoding (settings.getValue (settingsKeys::processorState)) && state.getSize() > 0)
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+
+    player.setMonitoring (settings.getBoolValue (settingsKeys::monitor, false));
+    player.setProcessor (processor.get());
+    deviceManager.addAudioCallback (&player);
+
+    // A remembered device that has gone falls back to the default one.
+    const auto remembered = settings.getXmlValue (settingsKeys::audioDevice);
+    juce::AudioDeviceManager::AudioDeviceSetup firstStart;
+    firstStart.sampleRate = preferredSampleRate;
+
+    // The first type with devices becomes the default: JACK when a server
+    // runs. Names left empty get the type's defaults.
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+    {
+        if (type->getDeviceNames (true).isEmpty() && type->getDeviceNames (false).isEmpty())
+            continue;
+
+        if (type->getTypeName() == "JACK")
+        {
+            firstStart.inputDeviceName = preferredJackClient (type->getDeviceNames (true));
+            firstStart.outputDeviceName = preferredJackClient (type->getDeviceNames (false));
+        }
+
+        break;
+    }
+
+    deviceManager.initialise (processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels(),
+                              remembered.get(), true, {}, remembered != nullptr ? nullptr : &firstStart);
+}
+
+StandaloneAudio::~StandaloneAudio()
+{
+    deviceManager.removeAudioCallback (&player);
+    deviceManager.closeAudioDevice();
+    player.setProcessor (nullptr);
+}
+
+void StandaloneAudio::setMonitoring (bool shouldMonitor)
+{
+    player.setMonitoring (shouldMonitor);
+    settings.setValue (settingsKeys::monitor, shouldMonitor);
+    settings.saveIfNeeded();
+}
+
+void StandaloneAudio::rememberDeviceChoice()
+{
+    if (auto xml = deviceManager.createStateXml())
+        settings.setValue (settingsKeys::audioDevice, xml.get());
+
+    settings.saveIfNeeded();
+}
+
+void StandaloneAudio::saveProcessorState()
+{
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    settings.setValue (settingsKeys::processorState, state.toBase64Encoding());
+}
+
+void MonitoredPlayer::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                                        float* const* outputChannelData, int numOutputChannels,
+                                                        int numSamples,
+                                                        const juce::AudioIODeviceCallbackContext& context)
+{
+    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                             numSamples, context);
+
+    // A tuner must not feed the microphone back to the speakers.
+    if (! monitoring.load (std::memory_order_relaxed))
+        for (int channel = 0; channel < numOutputChannels; ++channel)
+            if (outputChannelData[channel] != nullptr)
+                juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
+}
+
+void MonitoredPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    player.audioDeviceAboutToStart (device);
+}
+
+void MonitoredPlayer::audioDeviceStopped()
+{
+    player.audioDeviceStopped();
+}
+} // namespace standalone

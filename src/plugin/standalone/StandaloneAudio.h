@@ -1,0 +1,108 @@
+// The standalone app's audio: the processor played by the system's audio
+// device, its input live from the start, its output silent unless the user
+// asks to monitor, JACK preferred whenever a server runs.
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <memory>
+
+namespace standalone
+{
+/** The framework's device manager with JACK offered before ALSA: a running
+    JACK server (PipeWire's included) is how most Linux musicians route
+    audio, and the first type with devices becomes the default. Without a
+    server JACK lists no devices and ALSA is the default. */
+class TunerDeviceManager final : public juce::AudioDeviceManager
+{
+public:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
+};
+
+/** Of the JACK clients offered as input or output devices, the one a first
+    start opens: jackd's "system" (the sound card's ports) when listed, else
+    the first that is not a MIDI bridge (PipeWire lists one among them, and
+    the framework's JACK device would take its MIDI ports for audio
+    channels), else the first; empty for none. */
+juce::String preferredJackClient (const juce::StringArray& names);
+
+/** [message thread] True when a device is open with at least one input
+    channel: otherwise the tuner hears nothing. */
+bool hasOpenInput (juce::AudioDeviceManager& deviceManager);
+
+/** Keys of the app's settings file. The framework's own standalone app wrote
+    "filterState" (the processor's state) there too, so a user's A4 carries
+    over; "audioSetup" and "shouldMuteInput", which it also wrote, are not
+    read. */
+namespace settingsKeys
+{
+inline constexpr const char* processorState = "filterState";
+inline constexpr const char* audioDevice = "audioDevice"; // the device manager's XML, stored on an explicit choice
+inline constexpr const char* monitor = "monitor";         // true: the input is heard at the output
+} // namespace settingsKeys
+
+/** The device callback: the framework's player runs the processor on the
+    device's audio, then the output is silenced unless monitoring is on. It
+    allocates and locks nothing of its own. */
+class MonitoredPlayer final : public juce::AudioIODeviceCallback
+{
+public:
+    /** [message thread] The processor to play, or nullptr; it must outlive
+        its use here. */
+    void setProcessor (juce::AudioProcessor* processor) { player.setProcessor (processor); }
+
+    /** [any thread] Takes effect from the next block. */
+    void setMonitoring (bool shouldMonitor) noexcept { monitoring = shouldMonitor; }
+    bool isMonitoring() const noexcept { return monitoring.load(); }
+
+    /** [audio thread] */
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+
+    /** Prepares the processor for the device's own rate and block size. */
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+private:
+    juce::AudioProcessorPlayer player;
+    std::atomic<bool> monitoring { false };
+};
+
+/** [message thread] Owns the processor, the device manager and the player
+    between them. */
+class StandaloneAudio final
+{
+public:
+    /** Creates the processor, restores its state and the monitor choice from
+        settings, and opens the remembered device, or on a first start the
+        default input and output of the preferred device type. */
+    explicit StandaloneAudio (juce::PropertiesFile& settings);
+    ~StandaloneAudio();
+
+    juce::AudioProcessor& getProcessor() noexcept { return *processor; }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+
+    /** [message thread] Turns monitoring on or off at once and remembers it. */
+    void setMonitoring (bool shouldMonitor);
+    bool isMonitoring() const noexcept { return player.isMonitoring(); }
+
+    /** [message thread] Remembers the device as it is now set up: called
+        when the user picks something in the settings. Until then every
+        start takes the default device of the preferred type. */
+    void rememberDeviceChoice();
+
+    /** [message thread] Stores the processor's state (A4) in the settings,
+        to be saved with them. */
+    void saveProcessorState();
+
+private:
+    juce::PropertiesFile& settings;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    TunerDeviceManager deviceManager;
+    MonitoredPlayer player;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneAudio)
+};
+} // namespace standalone

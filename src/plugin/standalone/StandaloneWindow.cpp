@@ -1,0 +1,139 @@
+#include "plugin/standalone/StandaloneWindow.h"
+
+#include "editor/LanguageSetting.h"
+#include "look/Palette.h"
+#include "plugin/standalone/AudioSettingsPanel.h"
+#include "plugin/standalone/StandaloneTexts.h"
+
+namespace standalone
+{
+namespace
+{
+// Title bar and its two buttons, px.
+constexpr int titleBarPixels = 30;
+constexpr int buttonInset = 4, buttonGap = 6, settingsWidth = 92, monitorWidth = 96;
+
+// The language button lives in the editor, and devices come and go: the
+// title bar follows both.
+constexpr int pollMilliseconds = 250;
+} // namespace
+
+StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
+    : juce::DocumentWindow (texts::windowTitle(), ui::palette::panel,
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+      audio (audioToUse)
+{
+    setLookAndFeel (&lookAndFeel);
+    setUsingNativeTitleBar (false);
+    setTitleBarHeight (titleBarPixels);
+    setColour (juce::DocumentWindow::textColourId, ui::palette::text);
+
+    settingsButton.onClick = [this] { showSettings(); };
+    juce::Component::addAndMakeVisible (settingsButton);
+
+    monitorButton.setClickingTogglesState (true);
+    monitorButton.setToggleState (audio.isMonitoring(), juce::dontSendNotification);
+    monitorButton.onClick = [this] { audio.setMonitoring (monitorButton.getToggleState()); };
+    juce::Component::addAndMakeVisible (monitorButton);
+
+    applyLanguage();
+
+    auto& processor = audio.getProcessor();
+    editor.reset (processor.createEditorIfNeeded());
+    setContentNonOwned (editor.get(), true);
+
+    // The window's own border drag keeps the editor within its limits, as
+    // the editor's corner does.
+    setResizable (true, false);
+
+    if (auto* limits = editor->getConstrainer())
+    {
+        const auto border = getContentComponentBorder();
+        setResizeLimits (limits->getMinimumWidth() + border.getLeftAndRight(),
+                         limits->getMinimumHeight() + border.getTopAndBottom(),
+                         limits->getMaximumWidth() + border.getLeftAndRight(),
+                         limits->getMaximumHeight() + border.getTopAndBottom());
+    }
+
+    centreWithSize (getWidth(), getHeight());
+    startTimer (pollMilliseconds);
+}
+
+StandaloneWindow::~StandaloneWindow()
+{
+    if (settingsWindow != nullptr)
+        delete settingsWindow.getComponent();
+
+    clearContentComponent();
+    audio.getProcessor().editorBeingDeleted (editor.get());
+    editor.reset();
+    setLookAndFeel (nullptr);
+}
+
+void StandaloneWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::quit();
+}
+
+void StandaloneWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    auto bar = getTitleBarArea().reduced (buttonInset);
+    settingsButton.setBounds (bar.removeFromLeft (settingsWidth));
+    bar.removeFromLeft (buttonGap);
+    monitorButton.setBounds (bar.removeFromLeft (monitorWidth));
+}
+
+void StandaloneWindow::timerCallback()
+{
+    if ((isEnglish() ? 1 : 0) != shownLanguage || (hasOpenInput (audio.getDeviceManager()) ? 1 : 0) != shownInput)
+        applyLanguage();
+}
+
+void StandaloneWindow::applyLanguage()
+{
+    const bool english = isEnglish();
+    shownLanguage = english ? 1 : 0;
+
+    // Without an input the tuner hears nothing: the settings button says so,
+    // in the off-pitch colour.
+    const bool input = hasOpenInput (audio.getDeviceManager());
+    shownInput = input ? 1 : 0;
+    settingsButton.setButtonText (input ? texts::settingsButton (english) : texts::noInputButton (english));
+    settingsButton.getProperties().set ("colour", (input ? ui::palette::text : ui::palette::sand).toString());
+    settingsButton.repaint();
+    settingsButton.setTooltip (texts::settingsTooltip (english));
+    monitorButton.setButtonText (texts::monitorButton (english));
+    monitorButton.setTooltip (texts::monitorTooltip (english));
+}
+
+void StandaloneWindow::showSettings()
+{
+    if (settingsWindow != nullptr)
+    {
+        settingsWindow->toFront (true);
+        return;
+    }
+
+    auto panel = std::make_unique<AudioSettingsPanel> (audio);
+    panel->setLookAndFeel (&lookAndFeel);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = texts::settingsTitle (isEnglish());
+    options.dialogBackgroundColour = ui::palette::panel;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.componentToCentreAround = this;
+    options.content.setOwned (panel.release());
+
+    settingsWindow = options.launchAsync();
+
+    if (settingsWindow != nullptr)
+    {
+        settingsWindow->setLookAndFeel (&lookAndFeel);
+        settingsWindow->setColour (juce::DocumentWindow::textColourId, ui::palette::text);
+    }
+}
+} // namespace standalone

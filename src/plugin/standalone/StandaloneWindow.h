@@ -1,0 +1,42 @@
+// The standalone app's window: the plug-in's editor under a title bar that
+// holds the audio settings button and the monitor switch.
+#pragma once
+
+#include "look/TurquesaLookAndFeel.h"
+#include "plugin/standalone/StandaloneAudio.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace standalone
+{
+/** [message thread] Sized by the editor within the editor's own limits;
+    closing it quits the app. */
+class StandaloneWindow final : public juce::DocumentWindow, private juce::Timer
+{
+public:
+    explicit StandaloneWindow (StandaloneAudio& audio);
+    ~StandaloneWindow() override;
+
+    void closeButtonPressed() override;
+    void resized() override;
+
+private:
+    void timerCallback() override;
+    void applyLanguage();
+    void showSettings();
+
+    StandaloneAudio& audio;
+    ui::TurquesaLookAndFeel lookAndFeel;
+    juce::TextButton settingsButton;
+    juce::TextButton monitorButton;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Component::SafePointer<juce::DialogWindow> settingsWindow;
+
+    int shownLanguage = -1; // 1 English, 0 Spanish, -1 not yet applied
+    int shownInput = -1;    // 1 an input is open, 0 none, -1 not yet shown
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
+};
+} // namespace standalone

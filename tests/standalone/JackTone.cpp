@@ -1,0 +1,135 @@
+// A JACK client of the tests' own: plays a sine into every input port of a
+// client named on the command line for a given time, listens to every output
+// port of that client meanwhile, prints the peak it heard there, and ends
+// (its ports, and so the tone, go with it).
+//
+// Usage: jack-tone CLIENT FREQUENCY_HZ SECONDS
+// Waits up to 20 s for CLIENT's ports to appear. Prints "peak VALUE" and
+// exits with 0 after playing, or exits with 1 on a usage or JACK error.
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr float amplitude = 0.25f; // -12 dBFS: well above the analyser's silence gate
+
+jack_port_t* outputPort = nullptr;
+jack_port_t* inputPort = nullptr;
+double phase = 0.0;     // [rad], touched by the process callback only
+double phaseStep = 0.0; // [rad per sample], set before activation
+std::atomic<bool> listening { false };
+std::atomic<float> peakHeard { 0.0f };
+
+int process (jack_nframes_t frames, void*)
+{
+    auto* out = static_cast<float*> (jack_port_get_buffer (outputPort, frames));
+
+    for (jack_nframes_t i = 0; i < frames; ++i)
+    {
+        out[i] = amplitude * (float) std::sin (phase);
+        phase = std::fmod (phase + phaseStep, twoPi);
+    }
+
+    if (listening.load())
+    {
+        const auto* in = static_cast<const float*> (jack_port_get_buffer (inputPort, frames));
+        float peak = peakHeard.load();
+
+        for (jack_nframes_t i = 0; i < frames; ++i)
+            peak = std::max (peak, std::abs (in[i]));
+
+        peakHeard.store (peak);
+    }
+
+    return 0;
+}
+
+/** Connects the tone to every input port of the client, and every output
+    port of the client to the listening port; false while it has no ports. */
+bool connectTo (jack_client_t* client, const std::string& target)
+{
+    const std::string pattern = "^" + target + ":";
+    const char** inputs = jack_get_ports (client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+    const char** outputs = jack_get_ports (client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    const bool found = inputs != nullptr && outputs != nullptr;
+
+    if (found)
+    {
+        for (const char** port = inputs; *port != nullptr; ++port)
+            jack_connect (client, jack_port_name (outputPort), *port);
+
+        for (const char** port = outputs; *port != nullptr; ++port)
+            jack_connect (client, *port, jack_port_name (inputPort));
+    }
+
+    jack_free (inputs);
+    jack_free (outputs);
+    return found;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf (stderr, "usage: %s CLIENT FREQUENCY_HZ SECONDS\n", argv[0]);
+        return 1;
+    }
+
+    const std::string target = argv[1];
+    const double frequency = std::atof (argv[2]);
+    const double seconds = std::atof (argv[3]);
+
+    jack_status_t status {};
+    jack_client_t* client = jack_client_open ("orvintal-tone", JackNoStartServer, &status);
+
+    if (client == nullptr)
+    {
+        std::fprintf (stderr, "jack-tone: no JACK server (status 0x%x)\n", (unsigned) status);
+        return 1;
+    }
+
+    phaseStep = twoPi * frequency / (double) jack_get_sample_rate (client);
+    outputPort = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    inputPort = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback (client, process, nullptr);
+
+    if (outputPort == nullptr || inputPort == nullptr || jack_activate (client) != 0)
+    {
+        std::fprintf (stderr, "jack-tone: cannot activate\n");
+        jack_client_close (client);
+        return 1;
+    }
+
+    bool connected = false;
+
+    for (int attempt = 0; attempt < 200 && ! connected; ++attempt)
+    {
+        connected = connectTo (client, target);
+
+        if (! connected)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    if (! connected)
+    {
+        std::fprintf (stderr, "jack-tone: %s has no input ports\n", target.c_str());
+        jack_client_close (client);
+        return 1;
+    }
+
+    listening = true;
+    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+    jack_client_close (client);
+    std::printf ("peak %.9g\n", (double) peakHeard.load());
+    return 0;
+}

@@ -1,0 +1,162 @@
+// The standalone app's device callback, driven as a device drives it: what
+// reaches the processor, what reaches the output, and what the audio thread
+// does meanwhile.
+#include "plugin/standalone/FrameworkVersion.h"
+#include "plugin/standalone/StandaloneAudio.h"
+
+#include "hardening/AudioThreadGuard.h"
+#include "processor/OrvintalAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0; // [Hz]
+constexpr int blockSize = 256;
+constexpr int channelCount = 2;
+
+/** A device as the player sees it: 48 kHz, 256 samples, two inputs and two
+    outputs active. */
+class TestDevice final : public juce::AudioIODevice
+{
+public:
+    TestDevice() : juce::AudioIODevice ("test", "test") {}
+
+    juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
+    juce::StringArray getInputChannelNames() override { return { "1", "2" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    int getDefaultBufferSize() override { return blockSize; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+
+/** Blocks of a 445 Hz sine at 0.25 on both inputs, and outputs that hold
+    garbage before every callback, as a device's buffers may. */
+struct Blocks
+{
+    std::vector<std::vector<float>> in { channelCount, std::vector<float> (blockSize) };
+    std::vector<std::vector<float>> out { channelCount, std::vector<float> (blockSize) };
+    const float* inputs[channelCount] { in[0].data(), in[1].data() };
+    float* outputs[channelCount] { out[0].data(), out[1].data() };
+    double phase = 0.0;
+
+    void next()
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            in[0][(size_t) i] = in[1][(size_t) i] = 0.25f * (float) std::sin (phase);
+            phase = std::fmod (phase + 2.0 * juce::MathConstants<double>::pi * 445.0 / sampleRate,
+                               2.0 * juce::MathConstants<double>::pi);
+        }
+
+        for (auto& channel : out)
+            std::fill (channel.begin(), channel.end(), 1.0f);
+    }
+};
+
+TEST (MonitoredPlayer,
+      TheInputReachesTheTunerTheOutputIsSilentUnlessMonitoredAndTheAudioThreadNeitherAllocatesNorBlocks)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto processor = standalone::createStandaloneProcessor();
+    auto& tuner = dynamic_cast<OrvintalAudioProcessor&> (*processor);
+    ASSERT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+
+    TestDevice device;
+    standalone::MonitoredPlayer player;
+    player.setProcessor (processor.get());
+    player.audioDeviceAboutToStart (&device);
+
+    Blocks blocks;
+    const juce::AudioIODeviceCallbackContext context {};
+    bool silent = true;
+
+    // Half a second with monitoring off, the callbacks watched.
+    rtguard::reset();
+
+    for (int block = 0; block < (int) sampleRate / 2 / blockSize; ++block)
+    {
+        blocks.next();
+        rtguard::arm();
+        player.audioDeviceIOCallbackWithContext (blocks.inputs, channelCount, blocks.outputs, channelCount, blockSize,
+                                                 context);
+        rtguard::disarm();
+
+        for (const auto& channel : blocks.out)
+            for (const float x : channel)
+                silent = silent && x == 0.0f;
+    }
+
+    EXPECT_TRUE (silent) << "the output carried sound with monitoring off";
+    EXPECT_NEAR (tuner.analyser.reading.frequency.load(), 445.0f, 0.5f);
+    EXPECT_GE (tuner.analyser.reading.confidence.load(), 0.6f);
+
+    // Heap and blocking calls are faults. The locks are the framework's: the
+    // player's own, its MIDI collector's (the app opens no MIDI input, so no
+    // other thread takes it) and the processor's callback lock, contended
+    // only while the message thread reconfigures the player or processor.
+    std::vector<std::string> offences;
+    std::set<void*> mutexes;
+
+    for (const auto& event : rtguard::events())
+    {
+        if (event.kind == rtguard::Kind::lock)
+            mutexes.insert (event.object);
+        else
+            offences.push_back (rtguard::describe (event));
+    }
+
+    EXPECT_EQ (offences, std::vector<std::string>());
+    EXPECT_LE (mutexes.size(), 3u);
+    rtguard::reset();
+
+    // Monitoring on: the input passes to the output bit for bit.
+    player.setMonitoring (true);
+    blocks.next();
+    player.audioDeviceIOCallbackWithContext (blocks.inputs, channelCount, blocks.outputs, channelCount, blockSize,
+                                             context);
+    EXPECT_EQ (blocks.out, blocks.in);
+
+    player.audioDeviceStopped();
+    player.setProcessor (nullptr);
+}
+
+TEST (PreferredJackClient, SystemThenTheFirstThatIsNoMidiBridge)
+{
+    struct Case
+    {
+        juce::StringArray names;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { { "system" }, "system" },
+        { { "orvintal-tone", "system" }, "system" },
+        { { "Midi-Bridge", "Built-in Audio Analog Stereo" }, "Built-in Audio Analog Stereo" },
+        { { "Midi-Bridge" }, "Midi-Bridge" },
+        { { "ardour", "Built-in Audio" }, "ardour" },
+        { {}, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (standalone::preferredJackClient (c.names), c.expected) << c.names.joinIntoString (", ");
+}
+} // namespace

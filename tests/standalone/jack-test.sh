@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Starts the built standalone app on a virtual display with a JACK server on
+# its dummy driver, as a musician would start it under JACK: nothing is
+# clicked before the tone plays. The app's answer is read back from
+# screenshots of its window.
+#
+#   live: a 445 Hz tone shows A4 at +19.6 ct (A4 = 440 Hz): the needle where
+#         +19.6 ct lies, sand (stable but off pitch), the status dot
+#         turquoise; the output stays silent until the monitor switch is
+#         turned on, and the switch is remembered.
+#   hold: after 3 s of the tone and 15 s of silence (the history has
+#         scrolled past the held-note look-back) the display shows exactly
+#         the picture it held 1 s after the tone stopped, the needle dimmed
+#         at +19.6 ct.
+#
+# Usage: jack-test.sh STANDALONE_APP JACK_TONE SCREENSHOT_FOLDER live|hold
+# Starts and stops its own Xvfb and jackd; needs xdotool and ImageMagick.
+# Exits with 77 (skipped) when jackd is not installed.
+set -euo pipefail
+
+app=$1
+tone=$2
+shots=$3
+mode=$4
+
+if ! command -v jackd > /dev/null; then
+    echo "SKIPPED: jackd not found; scripts/setup.sh installs it (Debian's jackd2)"
+    exit 77
+fi
+
+for tool in Xvfb xdotool import convert compare jack_wait jack_lsp; do
+    command -v "$tool" > /dev/null || { echo "$tool not found: run scripts/setup.sh" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvintal-jack-XXXXXX")
+rm -rf "$shots"
+mkdir -p "$shots" "$work/home"
+
+# A first start: no settings, English, and a JACK server of this test's own.
+export HOME=$work/home
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES
+export JACK_DEFAULT_SERVER=orvintal-test-$$
+export JACK_NO_AUDIO_RESERVATION=1
+
+xvfbPid= jackPid= appPid=
+stop()
+{
+    local pid=$1
+    if [ -n "$pid" ]; then
+        kill "$pid" 2> /dev/null || true
+        wait "$pid" 2> /dev/null || true
+    fi
+}
+cleanup()
+{
+    stop "$appPid"
+    stop "$jackPid"
+    stop "$xvfbPid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    echo "screenshots in $shots" >&2
+    exit 1
+}
+
+# The display number is the first free one, as Xvfb reports it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfbPid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
+export DISPLAY=:$(head -n 1 "$work/display")
+
+jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+jackPid=$!
+jack_wait --wait --timeout 10 > /dev/null || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
+
+"$app" > "$work/app.log" 2>&1 &
+appPid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$appPid" | head -n 1) \
+    || fail "no window of the app within 30 s"
+
+# The editor (640 x 400) fills the bottom of the window inside an equal
+# border on the left, right and bottom.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(( (WIDTH - 640) / 2 ))
+ex=$(( X + border ))
+ey=$(( Y + HEIGHT - border - 400 ))
+
+# The meter of the 640 x 400 layout: centre x 438, 172 px per 50 ct, its
+# needle crossing row 125 clear of the ticks; the status dot at (313, 189),
+# 8 px; the display panel (12, 58, 616, 159).
+meterCentre=438 halfWidth=172 needleRow=125
+display=(12 58 616 159)
+sand=D9C9A3 turquoise=3CC8B4 dim=82908F dotOff=596161
+
+alive() { kill -0 "$appPid" 2> /dev/null || fail "the app ended: $(tail -n 5 "$work/app.log")"; }
+shot() { alive; import -window root "$shots/$1.png"; }
+pixel() { convert "$shots/$1.png" -format "%[hex:p{$(( ex + $2 )),$(( ey + $3 ))}]" info: | cut -c1-6; }
+
+# needleCents SHOT COLOUR: where the needle of that colour crosses the meter,
+# in cents to one decimal, or nothing when no pixel has that colour.
+needleCents()
+{
+    convert "$shots/$1.png" -crop "$(( 2 * halfWidth ))x1+$(( ex + meterCentre - halfWidth ))+$(( ey + needleRow ))" \
+        +repage txt:- \
+        | awk -v colour="#$2" -v half="$halfWidth" \
+            '$3 == colour { split ($1, p, ","); sum += p[1]; n++ }
+             END { if (n > 0) printf "%.1f\n", ((sum / n + 0.5) - half) / half * 50 }'
+}
+
+# near VALUE EXPECTED TOLERANCE
+near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { exit !(v != "" && v - e <= t && e - v <= t) }'; }
+
+# waitFor NAME SECONDS CONDITION...: screenshots into NAME until the
+# condition holds.
+waitFor()
+{
+    local name=$1 seconds=$2; shift 2
+    local deadline=$(( $(date +%s) + seconds ))
+    while true; do
+        shot "$name"
+        if "$@"; then return 0; fi
+        [ "$(date +%s)" -lt "$deadline" ] || fail "$name: condition not met within $seconds s"
+        sleep 0.2
+    done
+}
+
+crop()
+{
+    convert "$shots/$1.png" -crop "${display[2]}x${display[3]}+$(( ex + display[0] ))+$(( ey + display[1] ))" \
+        +repage "$work/$1-display.png"
+    echo "$work/$1-display.png"
+}
+
+# +19.56 ct is 445 Hz against 440 Hz; half a cent is under 2 px.
+expectedCents=19.6
+liveAnswer() { near "$(needleCents "$1" "$sand")" "$expectedCents" 0.5 && [ "$(pixel "$1" 317 193)" = "$turquoise" ]; }
+heldAnswer() { near "$(needleCents "$1" "$dim")" "$expectedCents" 0.5 && [ "$(pixel "$1" 317 193)" = "$dotOff" ]; }
+
+xdotool mousemove 2 2
+
+case $mode in
+    live)
+        "$tone" ORVINTAL 445 6 > "$work/tone.log" &
+        tonePid=$!
+        waitFor 1-tone 8 liveAnswer 1-tone
+        wait "$tonePid" || fail "the tone did not play: $(cat "$work/tone.log")"
+        grep -qx "peak 0" "$work/tone.log" || fail "the output was not silent: $(cat "$work/tone.log")"
+
+        # The monitor switch in the title bar: its tone is heard at the
+        # output, and the choice is in the settings file.
+        xdotool mousemove $(( X + border + 150 )) $(( Y + border + 15 )) click 1 mousemove 2 2
+        settings=$HOME/.config/ORVINTAL.settings
+        for _ in $(seq 50); do grep -q 'name="monitor" val="1"' "$settings" 2> /dev/null && break; sleep 0.1; done
+        grep -q 'name="monitor" val="1"' "$settings" || fail "the monitor switch was not remembered"
+        "$tone" ORVINTAL 445 1 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
+        shot 2-monitor
+        peak=$(awk '/^peak/ { print $2 }' "$work/tone.log")
+        # The tone's 0.25 on each of the two outputs, summed at the listening port.
+        near "$peak" 0.5 0.01 || fail "monitoring passed a peak of $peak, not twice the tone's 0.25"
+        ;;
+    hold)
+        "$tone" ORVINTAL 445 3 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
+        stopped=$(date +%s)
+        sleep 1
+        waitFor 1-held 3 heldAnswer 1-held
+        held=$(crop 1-held)
+        sleep $(( stopped + 15 - $(date +%s) ))
+        shot 2-held-15s
+        heldAnswer 2-held-15s || fail "after 15 s the needle reads $(needleCents 2-held-15s "$dim") ct"
+        differing=$(compare -metric AE "$held" "$(crop 2-held-15s)" null: 2>&1 || true)
+        [ "$differing" = "0" ] || fail "the held display changed in $differing pixels"
+        ;;
+    *)
+        echo "unknown mode $mode" >&2
+        exit 2
+        ;;
+esac
+
+alive
+echo "$mode test passed; screenshots in $shots"
