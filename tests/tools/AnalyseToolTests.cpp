@@ -267,6 +267,15 @@ TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
         Curve frequency, amplitude;
         std::vector<ToneSpec> notes; // expected, in order
         double centsTolerance;
+        double rate = 48000.0;
+    };
+
+    auto tremolo = [twoPi] (double rate) -> Curve
+    { return [=] (double t) { return 0.4 * (1.0 - 0.9 * (0.5 + 0.5 * std::sin (twoPi * rate * t))); }; };
+    auto steadyPitch = [] (int note, double cents) -> Curve
+    { return [=] (double) { return frequencyOf (note, cents); }; };
+    auto repluckedPitch = [] (int note, double period) -> Curve {
+        return [=] (double t) { return frequencyOf (note, t < period ? -20.0 : t < 2 * period ? -10.0 : 0.0); };
     };
 
     const std::vector<int> scale { 60, 62, 64, 65, 67, 69, 71, 72 };
@@ -311,16 +320,57 @@ TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
           plucks (0.15, 0.1),
           { { 60, 0.0 }, { 62, 0.0 }, { 64, 0.0 }, { 65, 0.0 }, { 67, 0.0 }, { 69, 0.0 }, { 71, 0.0 }, { 72, 0.0 } },
           2.0 },
+        // Blocks shorter than half a period of these notes: the level of
+        // single blocks swings by more than an attack's rise in every cycle.
+        { "a bass's E1", 2.0, steadyPitch (28, 0.0), steady (0.4), { { 28, 0.0 } }, 1.0 },
+        { "a bass's A1", 2.0, steadyPitch (33, 0.0), steady (0.4), { { 33, 0.0 } }, 1.0 },
+        { "a five-string bass's B0", 2.0, steadyPitch (23, 0.0), steady (0.4), { { 23, 0.0 } }, 1.0 },
+        { "E1 plucked three times",
+          3.0,
+          repluckedPitch (28, 1.0),
+          plucks (1.0, 0.8),
+          { { 28, -20.0 }, { 28, -10.0 }, { 28, 0.0 } },
+          1.0 },
+        { "B0 plucked three times",
+          3.0,
+          repluckedPitch (23, 1.0),
+          plucks (1.0, 0.8),
+          { { 23, -20.0 }, { 23, -10.0 }, { 23, 0.0 } },
+          1.0 },
+        { "G3 with a 90 % tremolo at 4 Hz", 3.0, steadyPitch (55, 0.0), tremolo (4.0), { { 55, 0.0 } }, 1.0 },
+        { "G3 with a 90 % tremolo at 8 Hz", 3.0, steadyPitch (55, 0.0), tremolo (8.0), { { 55, 0.0 } }, 1.0 },
+        // Re-plucks at low rates, where hops are longer and fewer.
+        { "A2 plucked three times at 8 kHz",
+          2.4,
+          repluckedPitch (45, 0.8),
+          plucks (0.8, 0.6),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } },
+          1.0,
+          8000.0 },
+        { "A2 plucked three times at 16 kHz",
+          2.4,
+          repluckedPitch (45, 0.8),
+          plucks (0.8, 0.6),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } },
+          1.0,
+          16000.0 },
+        { "A2 plucked three times at 22.05 kHz",
+          2.4,
+          repluckedPitch (45, 0.8),
+          plucks (0.8, 0.6),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } },
+          1.0,
+          22050.0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples;
-        appendSilence (samples, sampleRate, 0.1);
-        appendPlayedTone (samples, sampleRate, c.seconds, c.frequency, c.amplitude);
-        appendSilence (samples, sampleRate, 0.1);
-        ASSERT_TRUE (writeAudioFile (scratch.file ("played.wav"), FileKind::wavFloat, sampleRate, { samples }));
+        appendSilence (samples, c.rate, 0.1);
+        appendPlayedTone (samples, c.rate, c.seconds, c.frequency, c.amplitude);
+        appendSilence (samples, c.rate, 0.1);
+        ASSERT_TRUE (writeAudioFile (scratch.file ("played.wav"), FileKind::wavFloat, c.rate, { samples }));
 
         const auto result = run ({ "--lang", "en", "played.wav" });
         ASSERT_EQ (result.exitCode, 0) << result.err;
