@@ -242,7 +242,6 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
 // note's border, re-plucks without a gap and a fast picked scale.
 TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
 {
-    const double sampleRate = 48000.0;
     using Curve = std::function<double (double)>;
     const auto twoPi = juce::MathConstants<double>::twoPi;
 
@@ -470,6 +469,100 @@ TEST_F (AnalyseTool, ReadsEveryCommonFormat)
 }
 
 //==============================================================================
+// What phones and cameras record, and what libsndfile cannot read, through
+// FFmpeg: the first audio stream, named in the heading.
+TEST_F (AnalyseTool, ReadsPhonesAndVideosThroughFfmpeg)
+{
+    const auto samples = noteSequence (48000.0, { { 57, 10.0 } });
+    const auto other = noteSequence (48000.0, { { 64, -20.0 } });
+    ASSERT_TRUE (writeAudioFile (scratch.file ("tone.wav"), FileKind::wav16, 48000.0, { samples }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("other.wav"), FileKind::wav16, 48000.0, { other }));
+    const juce::StringArray picture { "-f", "lavfi", "-i", "color=c=black:s=32x32:r=10:d=1" };
+
+    struct FfmpegCase
+    {
+        const char* name;
+        juce::StringArray arguments; // ffmpeg's, after the picture and the sounds it takes
+        bool withPicture, withSecondSound;
+        const char* formatName;
+    };
+
+    const FfmpegCase cases[] = {
+        { "tone.m4a", { "-c:a", "aac" }, false, false, "M4A, AAC" },
+        { "phone.mp4", { "-map", "0:v", "-map", "1:a", "-c:v", "mpeg4", "-c:a", "aac" }, true, false, "MP4, AAC" },
+        { "two.mov",
+          { "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "mpeg4", "-c:a", "aac" },
+          true,
+          true,
+          "MOV, AAC, audio stream 1 of 2" },
+        { "tone.mkv", { "-c:a", "libvorbis" }, false, false, "Matroska, Vorbis" },
+        { "tone.webm", { "-c:a", "libopus" }, false, false, "WebM, Opus" },
+        { "tone.wma", { "-c:a", "wmav2" }, false, false, "WMA" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray arguments;
+
+        if (c.withPicture)
+            arguments.addArray (picture);
+
+        arguments.addArray ({ "-i", "@tone.wav" });
+
+        if (c.withSecondSound)
+            arguments.addArray ({ "-i", "@other.wav" });
+
+        arguments.addArray (c.arguments);
+        arguments.add (juce::String ("@") + c.name);
+        ASSERT_TRUE (runFfmpeg (arguments, scratch.folder));
+
+        const auto result = run ({ "--lang", "en", c.name });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_TRUE (result.err.isEmpty()) << result.err;
+        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz"))
+            << result.out;
+
+        const auto notes = noteLinesOf (result);
+        ASSERT_EQ (notes.size(), 1) << result.out;
+        EXPECT_EQ (noteOf (notes[0]), "A3");
+        EXPECT_NEAR (centsOf (notes[0]), 10.0, 1.0);
+    }
+
+    // An MP3 with a damaged stretch: the decoder resynchronises, the notes
+    // after it are analysed, one warning says where, and none of the
+    // decoder's own complaints reaches the terminal.
+    const auto three = noteSequence (48000.0, { { 57, 0.0 }, { 64, 0.0 }, { 69, 0.0 } });
+    ASSERT_TRUE (writeAudioFile (scratch.file ("three.wav"), FileKind::wav16, 48000.0, { three }));
+    ASSERT_TRUE (
+        runFfmpeg ({ "-i", "@three.wav", "-c:a", "libmp3lame", "-b:a", "128k", "@three.mp3" }, scratch.folder));
+    juce::MemoryBlock mp3;
+    ASSERT_TRUE (scratch.file ("three.mp3").loadFileAsData (mp3));
+    juce::Random random (21);
+
+    for (size_t i = mp3.getSize() * 2 / 5; i < mp3.getSize() * 2 / 5 + 3000; ++i)
+        mp3[i] = (char) random.nextInt (256);
+
+    scratch.file ("damaged.mp3").replaceWithData (mp3.getData(), mp3.getSize());
+
+    for (const auto* language : { "en", "es" })
+    {
+        SCOPED_TRACE (language);
+        const bool english = juce::String (language) == "en";
+        const auto result = run ({ "--lang", language, "damaged.mp3" });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
+        ASSERT_EQ (warnings.size(), 1) << result.err;
+        EXPECT_TRUE (
+            warnings[0].contains (english ? ": warning: damaged at 1." : utf8 (u8": aviso: da\u00f1ado a los 1,")))
+            << warnings[0];
+        const auto notes = noteLinesOf (result);
+        ASSERT_GE (notes.size(), 3) << result.out;
+        EXPECT_EQ (noteOf (notes[notes.size() - 1]), english ? "A4" : "La4") << result.out;
+    }
+}
+
+//==============================================================================
 // Files that stop before their header says they do: analysed as far as they
 // go, with one warning; and a file read from standard input.
 TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
@@ -509,7 +602,7 @@ TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
 
     const CutCase cases[] = {
         { "zero.wav", "header was never finished", 2 },
-        { "pipe.wav", "header promises more audio than the file holds", 2 },
+        { "pipe.wav", nullptr, 2 }, // streamed: its length was unknown when the header went out
         { "cut.wav", "analysing the 1.00 s it holds", 1 },
         { "cut.flac", "ends early", 1 },
     };
@@ -520,11 +613,18 @@ TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
         const auto result = run ({ "--lang", "en", c.name });
         ASSERT_EQ (result.exitCode, 0) << result.err;
         const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
+        EXPECT_EQ (noteLinesOf (result).size(), c.notes) << result.out;
+
+        if (c.warning == nullptr)
+        {
+            EXPECT_TRUE (result.err.isEmpty()) << result.err;
+            continue;
+        }
+
         ASSERT_EQ (warnings.size(), 1) << result.err;
         EXPECT_TRUE (warnings[0].startsWith (juce::String ("orvintal-analyse: ") + c.name + ": warning: "))
             << warnings[0];
         EXPECT_TRUE (warnings[0].contains (c.warning)) << warnings[0];
-        EXPECT_EQ (noteLinesOf (result).size(), c.notes) << result.out;
     }
 
     // Standard input, also as a WAV whose sizes a pipe left at 0.
@@ -557,6 +657,11 @@ TEST_F (AnalyseTool, AnalysesFloatFilesHoldingNaNAndInfinity)
     const auto notes = noteLinesOf (result);
     ASSERT_GE (notes.size(), 1) << result.out;
     EXPECT_EQ (noteOf (notes[0]), "A3");
+
+    // Reported once, where the first one lies.
+    const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
+    ASSERT_EQ (warnings.size(), 1) << result.err;
+    EXPECT_TRUE (warnings[0].contains ("not numbers (NaN or infinity), the first at 0.30 s")) << warnings[0];
 }
 
 //==============================================================================
@@ -600,6 +705,16 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
     ASSERT_TRUE (writeAudioFile (scratch.file ("nosamples.wav"), FileKind::wav16, sampleRate, { {} }));
     ASSERT_TRUE (writeAudioFile (scratch.file ("slow.wav"), FileKind::wav16, 4000.0, { tone }));
 
+    // Headers whose rate libsndfile refuses with an internal error.
+    for (const auto& [name, rate] : { std::pair<const char*, juce::uint32> { "rate0.wav", 0u },
+                                      std::pair<const char*, juce::uint32> { "rate4g.wav", 4000000000u } })
+    {
+        juce::MemoryBlock wav;
+        ASSERT_TRUE (scratch.file ("good.wav").loadFileAsData (wav));
+        std::memcpy (static_cast<char*> (wav.getData()) + 24, &rate, 4);
+        scratch.file (name).replaceWithData (wav.getData(), wav.getSize());
+    }
+
     scratch.file ("notes.txt").replaceWithText ("A2 E3 C#4\n");
     scratch.file ("empty.wav").create();
     scratch.file ("folder.wav").createDirectory();
@@ -619,6 +734,8 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
         { "unknown.wav", "cannot be decoded: Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk" },
         { "nosamples.wav", "WAV file that holds no audio samples" },
         { "slow.wav", "WAV file at 4000 Hz: the tool reads sample rates from 8000 to 768000 Hz" },
+        { "rate0.wav", "WAV file at 0 Hz: the tool reads sample rates from 8000 to 768000 Hz" },
+        { "rate4g.wav", "WAV file at 4000000000 Hz: the tool reads sample rates from 8000 to 768000 Hz" },
     };
 
     for (const auto& c : cases)
@@ -637,6 +754,10 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
         EXPECT_EQ (noteLinesOf (result).size(), 2) << result.out;
         EXPECT_FALSE (result.out.contains (c.name)) << result.out;
     }
+
+    // libsndfile's reasons are English: in Spanish they are told in Spanish.
+    const auto spanish = run ({ "--lang", "es", "garbage.wav" });
+    EXPECT_TRUE (spanish.err.contains (utf8 (u8"no se puede decodificar: no tiene el bloque 'data'"))) << spanish.err;
 }
 
 TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
