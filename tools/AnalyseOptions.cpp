@@ -206,6 +206,11 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
             if (! takeValue() || value.isEmpty())
                 return fail (needsValue ("the name of a PNG file", u8"el nombre de un archivo PNG"));
 
+            if (! value.endsWithIgnoreCase (".png"))
+                return fail (say ("--plot writes a PNG image: give a name ending in .png, not '" + value + "'",
+                                  utf8 (u8"--plot escribe una imagen PNG: indique un nombre acabado en .png, no '")
+                                      + value + "'"));
+
             options.plotFile = value;
         }
         else if (name == "--lang")
@@ -231,6 +236,13 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
 
     if (options.files.isEmpty() && ! options.help && ! options.version)
         return fail (say ("no audio file given", utf8 (u8"no se ha indicado ning\u00fan archivo de audio")));
+
+    // Two readers of one standard input would each get part of it.
+    const auto firstStandardInput = options.files.indexOf ("-");
+
+    if (firstStandardInput >= 0 && options.files.indexOf ("-", false, firstStandardInput + 1) >= 0)
+        return fail (say ("standard input ('-') can be given only once",
+                          utf8 (u8"la entrada est\u00e1ndar ('-') solo puede indicarse una vez")));
 
     if (options.plotFile.isNotEmpty() && options.files.size() > 1)
         return fail (

@@ -2,6 +2,7 @@
 // against the engine driven in process, its report, its inputs and its errors.
 #include <gtest/gtest.h>
 
+#include "PitchPlot.h"
 #include "ToolTestSupport.h"
 #include <juce_graphics/juce_graphics.h>
 #include "analysis/PitchAnalyser.h"
@@ -780,6 +781,10 @@ TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
         { "--start", "10", "--end", "5", "x.wav" },
         { "--channel", "0", "x.wav" },
         { "--plot", "a.png", "x.wav", "y.wav" },
+        { "-", "-" },
+        { "x.wav", "--", "-", "-" },
+        { "--plot", "a.jpg", "x.wav" },
+        { "--plot", "no-such-folder/a.png", "x.wav" },
     };
 
     for (const auto& arguments : cases)
@@ -791,6 +796,15 @@ TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
         EXPECT_EQ (juce::StringArray::fromLines (result.err.trimEnd()).size(), 1) << result.err;
         EXPECT_TRUE (result.err.startsWith ("orvintal-analyse: ")) << result.err;
     }
+
+    // The new refusals name their reason, in the language asked for.
+    EXPECT_TRUE (run ({ "--lang", "en", "-", "-" }).err.contains ("standard input ('-') can be given only once"));
+    EXPECT_TRUE (run ({ "--lang", "es", "-", "-" })
+                     .err.contains (utf8 (u8"la entrada est\u00e1ndar ('-') solo puede indicarse una vez")));
+    EXPECT_TRUE (run ({ "--lang", "en", "--plot", "a.JPG", "x.wav" })
+                     .err.contains ("--plot writes a PNG image: give a name ending in .png, not 'a.JPG'"));
+    EXPECT_TRUE (run ({ "--lang", "en", "--plot", "no-such-folder/a.png", "x.wav" })
+                     .err.contains ("--plot: there is no folder 'no-such-folder' to write a.png into"));
 
     // The limits themselves are accepted, in both spellings.
     ASSERT_TRUE (
@@ -1040,11 +1054,11 @@ TEST_F (AnalyseTool, LongFilesKeepTheirColumnsAndCanBeCut)
 
     const auto whole = run ({ "--lang", "en", "long.wav" });
     ASSERT_EQ (whole.exitCode, 0) << whole.err;
-    EXPECT_TRUE (whole.outLines()[0].contains ("1:51.5 s")) << whole.out;
+    EXPECT_TRUE (whole.outLines()[0].contains ("1:51.5 min,")) << whole.out;
     const auto notes = noteLinesOf (whole);
     ASSERT_EQ (notes.size(), 3) << whole.out;
-    EXPECT_TRUE (notes[0].trim().startsWith ("2.")) << notes[0];
-    EXPECT_FALSE (notes[0].contains (":")) << notes[0];
+    EXPECT_TRUE (notes[0].trim().startsWith ("0:02.")) << notes[0];
+    EXPECT_TRUE (notes[0].contains (" min ")) << notes[0];
     EXPECT_TRUE (notes[1].trim().startsWith ("1:01.")) << notes[1];
     EXPECT_TRUE (notes[1].contains (utf8 (u8"\u20131:02."))) << notes[1];
     EXPECT_TRUE (notes[2].trim().startsWith ("1:50.")) << notes[2];
@@ -1054,7 +1068,7 @@ TEST_F (AnalyseTool, LongFilesKeepTheirColumnsAndCanBeCut)
 
     const auto part = run ({ "--lang", "es", "--start", "1:00", "--end=100", "long.wav" });
     ASSERT_EQ (part.exitCode, 0) << part.err;
-    EXPECT_TRUE (part.outLines()[0].contains (utf8 (u8"analizado 1:00,0\u20131:40,0 s"))) << part.out;
+    EXPECT_TRUE (part.outLines()[0].contains (utf8 (u8"analizado 1:00,0\u20131:40,0 min"))) << part.out;
     const auto partNotes = noteLinesOf (part);
     ASSERT_EQ (partNotes.size(), 1) << part.out;
     EXPECT_EQ (noteOf (partNotes[0]), utf8 (u8"Do\u266f4"));
@@ -1151,6 +1165,46 @@ TEST_F (AnalyseTool, ChannelsAndRatesGetTheirNotices)
         }
 
         EXPECT_EQ (result.out.contains ("coarse period"), arguments.contains ("fast.wav")) << result.out;
+    }
+
+    // Below 32 kHz the heading says how closely cents are measured, and the
+    // figure it gives holds for G6 5 cents sharp (read +8.8 at 8 kHz).
+    struct LowRate
+    {
+        double rate;
+        const char* warning; // nullptr: none
+        double centsError;
+    };
+
+    const LowRate lowRates[] = {
+        { 8000.0, "at 8000 Hz cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 23",
+          23.0 },
+        { 11025.0, "at 11025 Hz cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 12",
+          12.0 },
+        { 16000.0, "at 16000 Hz cents are less exact: within 1 ct up to 1 kHz, off by up to 4 ct above", 4.0 },
+        { 22050.0, "at 22050 Hz cents are less exact: within 0.5 ct up to 1 kHz, off by up to 2 ct above", 2.0 },
+        { 32000.0, nullptr, 0.4 },
+    };
+
+    for (const auto& c : lowRates)
+    {
+        SCOPED_TRACE (c.rate);
+        std::vector<float> g6;
+        appendSilence (g6, c.rate, 0.1);
+        appendTone (g6, c.rate, frequencyOf (91, 5.0), 0.8);
+        ASSERT_TRUE (writeAudioFile (scratch.file ("g6.wav"), FileKind::wav16, c.rate, { g6 }));
+        const auto result = run ({ "--lang", "en", "g6.wav" });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.outLines()[1].startsWith ("  warning: "), c.warning != nullptr) << result.out;
+
+        if (c.warning != nullptr)
+        {
+            EXPECT_TRUE (result.outLines()[1].contains (c.warning)) << result.out;
+        }
+
+        const auto notes = noteLinesOf (result);
+        ASSERT_EQ (notes.size(), 1) << result.out;
+        EXPECT_NEAR (centsOf (notes[0]), 5.0, c.centsError);
     }
 }
 
@@ -1252,47 +1306,95 @@ TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
         appendTone (samples, sampleRate, frequencyOf (45 + i % 12, 0.0), 6.0); // 20 minutes
 
     ASSERT_TRUE (writeAudioFile (scratch.file ("long.wav"), FileKind::wav16, sampleRate, { samples }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("short.wav"), FileKind::wav16, sampleRate,
+                                 { noteSequence (sampleRate, { { 57, 0.0 } }) }));
 
-    const int master = posix_openpt (O_RDWR | O_NOCTTY);
-    ASSERT_GE (master, 0);
-    ASSERT_EQ (grantpt (master), 0);
-    ASSERT_EQ (unlockpt (master), 0);
-    const int terminal = open (ptsname (master), O_RDWR | O_NOCTTY);
-    ASSERT_GE (terminal, 0);
+    struct InterruptCase
+    {
+        juce::StringArray arguments;
+        juce::int64 outputBefore; // bytes of output to wait for before interrupting
+    };
 
-    const auto outFile = scratch.file ("rows.csv");
-    const int child = startTool ({ "--csv", "long.wav" }, scratch.folder, outFile, terminal);
-    ASSERT_GT (child, 0);
+    const InterruptCase cases[] = {
+        { { "--csv", "long.wav" }, 20000 },
+        { { "--json", "--jobs", "1", "short.wav", "long.wav" }, 100 },
+        { { "--lang", "es", "--json", "long.wav" }, 0 },
+    };
 
-    // Once some rows are out (a progress line is up by then), interrupt.
-    for (int waited = 0; waited < 200 && outFile.getSize() < 20000; ++waited)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const bool csvOut = c.arguments.contains ("--csv");
+        const bool english = ! c.arguments.contains ("es");
 
-    kill (child, SIGINT);
-    const int status = waitForTool (child);
-    close (terminal);
-    EXPECT_EQ (status, 130);
+        const int master = posix_openpt (O_RDWR | O_NOCTTY);
+        ASSERT_GE (master, 0);
+        ASSERT_EQ (grantpt (master), 0);
+        ASSERT_EQ (unlockpt (master), 0);
+        const int terminal = open (ptsname (master), O_RDWR | O_NOCTTY);
+        ASSERT_GE (terminal, 0);
 
-    std::string shown;
-    char buffer[4096];
-    fcntl (master, F_SETFL, O_NONBLOCK);
+        const auto outFile = scratch.file ("out.txt");
+        outFile.deleteFile();
+        const int child = startTool (c.arguments, scratch.folder, outFile, terminal);
+        ASSERT_GT (child, 0);
 
-    for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
-        shown.append (buffer, (size_t) n);
+        // Once some output is out (a progress line is up by then), interrupt.
+        for (int waited = 0; waited < 200 && (outFile.getSize() < c.outputBefore || waited < 50); ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
-    close (master);
-    EXPECT_NE (shown.find ("long.wav: "), std::string::npos) << shown;
-    ASSERT_FALSE (shown.empty());
-    EXPECT_EQ (shown.back(), '\r') << "the progress line was not cleared: " << shown;
+        kill (child, SIGINT);
+        const int status = waitForTool (child);
+        close (terminal);
+        EXPECT_EQ (status, 130);
 
-    const auto csvText = outFile.loadFileAsString();
-    ASSERT_TRUE (csvText.endsWith ("\n"));
-    const auto rows = juce::StringArray::fromLines (csvText.trimEnd());
-    EXPECT_GT (rows.size(), 10);
-    EXPECT_LT (rows.size(), (int) (20 * 60 * sampleRate / 128)) << "the whole file was analysed";
+        std::string shown;
+        char buffer[4096];
+        fcntl (master, F_SETFL, O_NONBLOCK);
 
-    for (const auto& row : rows)
-        ASSERT_EQ (juce::StringArray::fromTokens (row, ",", "").size(), 6) << row;
+        for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
+            shown.append (buffer, (size_t) n);
+
+        close (master);
+
+        // The progress line is cleared, then the interruption is told.
+        const std::string told = english ? "\rorvintal-analyse: interrupted\r\n"
+                                         : "\rorvintal-analyse: interrumpido\r\n";
+        EXPECT_NE (shown.find ("long.wav: "), std::string::npos) << shown;
+        ASSERT_GE (shown.size(), told.size()) << shown;
+        EXPECT_EQ (shown.substr (shown.size() - told.size()), told) << shown;
+
+        const auto text = outFile.loadFileAsString();
+        ASSERT_TRUE (text.endsWith ("\n"));
+
+        if (csvOut)
+        {
+            auto rows = juce::StringArray::fromLines (text.trimEnd());
+            EXPECT_GT (rows.size(), 10);
+            EXPECT_LT (rows.size(), (int) (20 * 60 * sampleRate / 128)) << "the whole file was analysed";
+            EXPECT_EQ (rows[rows.size() - 1], "# interrupted");
+            rows.remove (rows.size() - 1);
+
+            for (const auto& row : rows)
+                ASSERT_EQ (juce::StringArray::fromTokens (row, ",", "").size(), 6) << row;
+        }
+        else
+        {
+            // Still one JSON document, its last element saying so.
+            juce::var document;
+            ASSERT_TRUE (juce::JSON::parse (text, document).wasOk()) << text;
+            ASSERT_TRUE (document.isArray()) << text;
+            const auto& files = *document.getArray();
+            ASSERT_GE (files.size(), 1);
+            EXPECT_TRUE ((bool) files.getLast()["interrupted"]) << text;
+
+            if (c.arguments.contains ("short.wav"))
+            {
+                ASSERT_EQ (files.size(), 2) << text;
+                EXPECT_EQ (files[0]["file"].toString(), "short.wav");
+            }
+        }
+    }
 }
 
 //==============================================================================
@@ -1301,41 +1403,65 @@ TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
 TEST_F (AnalyseTool, PlotDrawsThePitchInThePluginsColours)
 {
     ASSERT_TRUE (writeAudioFile (scratch.file ("a.wav"), FileKind::wav16, 48000.0,
-                                 { noteSequence (48000.0, { { 57, 0.0 }, { 64, -20.0 } }) }));
+                                 { noteSequence (48000.0, { { 57, 0.0 }, { 64, -20.0 }, { 60, -2.0 } }) }));
     const auto result = run ({ "--lang", "en", "--plot", "pitch.png", "a.wav" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (noteLinesOf (result).size(), 2) << result.out;
+    EXPECT_EQ (noteLinesOf (result).size(), 3) << result.out;
 
     const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("pitch.png"));
     ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 1400);
-    EXPECT_EQ (image.getHeight(), 640);
+    EXPECT_EQ (image.getWidth(), plotlayout::width);
+    EXPECT_EQ (image.getHeight(), plotlayout::height);
     EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), juce::Colour (0xff0c1112).getARGB()); // the window background
 
-    // Turquoise (stable readings, the in-tune A3) and sand (the E4 20 cents
-    // flat, off pitch) both appear.
-    int turquoise = 0, sand = 0;
+    // Turquoise marks the notes in tune (A3, C4 2 cents flat) and sand the
+    // one off pitch (E4 20 cents flat), nothing else: in the cents lane, the
+    // sand bar lies 20 cents below the centre line, the turquoise ones (and
+    // their figures above them) no lower than 2 cents below it.
+    auto near = [] (juce::Colour c, juce::uint32 rgb)
+    {
+        return std::abs (c.getRed() - (int) ((rgb >> 16) & 0xff)) < 12
+            && std::abs (c.getGreen() - (int) ((rgb >> 8) & 0xff)) < 12
+            && std::abs (c.getBlue() - (int) (rgb & 0xff)) < 12;
+    };
+
+    const float centre = 0.5f * (plotlayout::centsTop + plotlayout::centsBottom);
+    const float perCent = 0.5f * (plotlayout::centsBottom - plotlayout::centsTop) / 50.0f;
+    int turquoise = 0, sand = 0, sandInLane = 0;
+    double sandLaneY = 0.0;
 
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
         {
             const auto c = image.getPixelAt (x, y);
-            turquoise += (std::abs (c.getRed() - 0x3c) < 12 && std::abs (c.getGreen() - 0xc8) < 12
-                          && std::abs (c.getBlue() - 0xb4) < 12)
-                           ? 1
-                           : 0;
-            sand += (std::abs (c.getRed() - 0xd9) < 12 && std::abs (c.getGreen() - 0xc9) < 12
-                     && std::abs (c.getBlue() - 0xa3) < 12)
-                      ? 1
-                      : 0;
+            const bool inLane = y > (int) plotlayout::centsTop && y < (int) plotlayout::centsBottom;
+
+            if (near (c, 0x3cc8b4))
+            {
+                ++turquoise;
+
+                if (inLane && x > 100)
+                {
+                    EXPECT_LT (y - centre, 2.0f * perCent + 4.0f) << x << "," << y; // its figure lies above
+                }
+            }
+
+            if (near (c, 0xd9c9a3))
+            {
+                ++sand;
+                sandInLane += inLane ? 1 : 0;
+                sandLaneY += inLane ? y : 0;
+            }
         }
 
     EXPECT_GT (turquoise, 500);
     EXPECT_GT (sand, 200);
+    ASSERT_GT (sandInLane, 200);
+    EXPECT_NEAR (sandLaneY / sandInLane, centre + 20.0f * perCent, 6.0);
 
-    // An unwritable picture is an error of its own; the report is still printed.
+    // The picture's name and folder are checked before any analysis.
     const auto unwritable = run ({ "--lang", "en", "--plot", "no/such/folder/p.png", "a.wav" });
-    EXPECT_EQ (unwritable.exitCode, 1);
-    EXPECT_TRUE (unwritable.err.contains ("no/such/folder/p.png: ")) << unwritable.err;
-    EXPECT_EQ (noteLinesOf (unwritable).size(), 2);
+    EXPECT_EQ (unwritable.exitCode, 2);
+    EXPECT_TRUE (unwritable.err.contains ("no folder 'no/such/folder'")) << unwritable.err;
+    EXPECT_TRUE (unwritable.out.isEmpty()) << unwritable.out;
 }
