@@ -1339,18 +1339,26 @@ TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
         const int child = startTool (c.arguments, scratch.folder, outFile, terminal);
         ASSERT_GT (child, 0);
 
-        // Once some output is out (a progress line is up by then), interrupt.
-        for (int waited = 0; waited < 200 && (outFile.getSize() < c.outputBefore || waited < 50); ++waited)
+        // Once the progress line is up and some output is out, interrupt.
+        std::string shown;
+        char buffer[4096];
+        fcntl (master, F_SETFL, O_NONBLOCK);
+
+        for (int waited = 0; waited < 2000; ++waited)
+        {
+            for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
+                shown.append (buffer, (size_t) n);
+
+            if (shown.find ("long.wav: ") != std::string::npos && outFile.getSize() >= c.outputBefore)
+                break;
+
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
 
         kill (child, SIGINT);
         const int status = waitForTool (child);
         close (terminal);
         EXPECT_EQ (status, 130);
-
-        std::string shown;
-        char buffer[4096];
-        fcntl (master, F_SETFL, O_NONBLOCK);
 
         for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
             shown.append (buffer, (size_t) n);
