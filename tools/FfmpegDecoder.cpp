@@ -77,7 +77,7 @@ struct FfmpegDecoder::Stream
     int rate = 0, channels = 0, convertedFormat = -1;
     std::vector<float> pending; // converted frames not yet read, interleaved
     size_t pendingRead = 0;     // floats of `pending` already read
-    bool draining = false;
+    bool draining = false, settled = false;
 
     // A raw stream (MP3, ADTS) is one packet after the other: bytes skipped
     // between two packets are a damaged stretch the demuxer resynced over.
@@ -242,6 +242,16 @@ struct FfmpegDecoder::Stream
 
             if (received == 0)
             {
+                // The first frame settles the rate and the channels: some
+                // streams (HE-AAC) announce those of their core before it.
+                if (! settled && frame->sample_rate > 0 && frame->ch_layout.nb_channels > 0
+                    && frame->ch_layout.nb_channels <= 64)
+                {
+                    rate = frame->sample_rate;
+                    channels = frame->ch_layout.nb_channels;
+                    settled = true;
+                }
+
                 const bool usable = frame->nb_samples > 0 && frame->sample_rate == rate
                                  && frame->ch_layout.nb_channels == channels && prepareConverter (*frame);
 
