@@ -86,7 +86,7 @@ struct FfmpegDecoder::Stream
     double packetSeconds = 0.0;
     std::vector<double> damagedTimes;
 
-    Stream (ByteReader byteReader, juce::int64 byteLength) : reader (std::move (byteReader)), length (byteLength) {}
+    Stream (ByteReader source, juce::int64 sourceLength) : reader (std::move (source)), length (sourceLength) {}
 
     ~Stream()
     {
@@ -196,8 +196,8 @@ struct FfmpegDecoder::Stream
         if (rate <= 0 || channels <= 0 || channels > 64 || packet == nullptr || frame == nullptr)
             return Failure::broken;
 
-        const juce::String formatName (format->iformat->name);
-        rawStream = formatName == "mp3" || formatName == "aac";
+        const juce::String demuxer (format->iformat->name);
+        rawStream = demuxer == "mp3" || demuxer == "aac";
         return Failure::none;
     }
 
