@@ -184,8 +184,13 @@ struct FfmpegDecoder::Stream
 
         codec = avcodec_alloc_context3 (decoder);
 
-        if (codec == nullptr || avcodec_parameters_to_context (codec, parameters) < 0
-            || avcodec_open2 (codec, decoder, nullptr) < 0)
+        if (codec == nullptr || avcodec_parameters_to_context (codec, parameters) < 0)
+            return Failure::noDecoder;
+
+        // One thread: the tool already analyses one file per core.
+        codec->thread_count = 1;
+
+        if (avcodec_open2 (codec, decoder, nullptr) < 0)
             return Failure::noDecoder;
 
         rate = codec->sample_rate;
