@@ -17,6 +17,8 @@ packages=(
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev
     # audio file decoding for orvintal-analyse
     libsndfile1-dev
+    # orvintal-analyse: FFmpeg's decoders for M4A/AAC, MP4/MOV/MKV/WebM audio, WMA and damaged MP3s; the ffmpeg tool makes the tests' files
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # GUI tests under a virtual display, with a font that has U+266F and U+2212

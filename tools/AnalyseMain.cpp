@@ -214,6 +214,11 @@ void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool
         if (coarse.isNotEmpty())
             job.push (false, coarse);
 
+        const auto lowRate = report::lowRateWarning (description, english);
+
+        if (lowRate.isNotEmpty())
+            job.push (false, lowRate);
+
         for (const auto& line : report::noteLines (notes, style))
             job.push (false, line);
 
@@ -223,6 +228,9 @@ void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool
     {
         if (description.coarsePeriod)
             warnings.add (report::coarsePeriodWarning (description, true).trim());
+
+        if (report::lowRateWarning (description, true).isNotEmpty())
+            warnings.add (report::lowRateWarning (description, true).trim());
 
         job.push (false, json::fileObject (description, notes, warnings, style));
     }
@@ -279,6 +287,26 @@ int main (int argc, char* argv[])
     {
         writeOut (juce::String (programName) + " " + ORVINTAL_VERSION_TEXT);
         return 0;
+    }
+
+    // The plot's folder is checked before anything is analysed, so that a
+    // long analysis is not lost to a mistyped path.
+    if (options.plotFile.isNotEmpty())
+    {
+        const auto plot = juce::File::getCurrentWorkingDirectory().getChildFile (options.plotFile);
+        const auto folder = plot.getParentDirectory();
+
+        if (! folder.isDirectory())
+        {
+            const auto folderName = options.plotFile.containsChar ('/')
+                                      ? options.plotFile.upToLastOccurrenceOf ("/", false, false)
+                                      : folder.getFullPathName();
+            writeError (english
+                            ? "--plot: there is no folder '" + folderName + "' to write " + plot.getFileName() + " into"
+                            : juce::String::fromUTF8 (u8"--plot: no existe la carpeta '") + folderName
+                                  + juce::String::fromUTF8 (u8"' donde escribir ") + plot.getFileName());
+            return 2;
+        }
     }
 
     struct sigaction action
@@ -375,10 +403,19 @@ int main (int argc, char* argv[])
             }
 
             // Leave at once: a worker may be blocked reading standard input,
-            // and nothing it still holds is printed anyway.
+            // and nothing it still holds is printed anyway. What was printed
+            // stays usable: JSON is closed with an element that marks it as
+            // interrupted, and a CSV table ends with a comment that says so.
             if (interrupted.load())
             {
                 progress.clear();
+
+                if (options.output == OutputKind::json)
+                    writeOut ((anythingPrinted ? "," : "") + juce::String ("{\"interrupted\":true}\n]"));
+                else if (options.output == OutputKind::csv)
+                    writeOut (english ? "# interrupted" : "# interrumpido");
+
+                writeError (english ? "interrupted" : "interrumpido");
                 std::fflush (stdout);
                 std::fflush (stderr);
                 std::_Exit (interruptedStatus);

@@ -206,6 +206,11 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
             if (! takeValue() || value.isEmpty())
                 return fail (needsValue ("the name of a PNG file", u8"el nombre de un archivo PNG"));
 
+            if (! value.endsWithIgnoreCase (".png"))
+                return fail (say ("--plot writes a PNG image: give a name ending in .png, not '" + value + "'",
+                                  utf8 (u8"--plot escribe una imagen PNG: indique un nombre acabado en .png, no '")
+                                      + value + "'"));
+
             options.plotFile = value;
         }
         else if (name == "--lang")
@@ -232,6 +237,13 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
     if (options.files.isEmpty() && ! options.help && ! options.version)
         return fail (say ("no audio file given", utf8 (u8"no se ha indicado ning\u00fan archivo de audio")));
 
+    // Two readers of one standard input would each get part of it.
+    const auto firstStandardInput = options.files.indexOf ("-");
+
+    if (firstStandardInput >= 0 && options.files.indexOf ("-", false, firstStandardInput + 1) >= 0)
+        return fail (say ("standard input ('-') can be given only once",
+                          utf8 (u8"la entrada est\u00e1ndar ('-') solo puede indicarse una vez")));
+
     if (options.plotFile.isNotEmpty() && options.files.size() > 1)
         return fail (
             say ("--plot draws one file; give only one", utf8 (u8"--plot dibuja un solo archivo; indique solo uno")));
@@ -253,6 +265,9 @@ juce::String fillRuleNumbers (const juce::String& text)
         .replace ("SWITCH", juce::String (switchSemitones, 1))
         .replace ("MINIMUM", ms (minimumNoteSeconds))
         .replace ("ATTACKDELAY", juce::String (attackDelayReadings))
+        .replace ("LEVELSPAN", ms (levelWindowSeconds))
+        .replace ("TREMOLO", ms (tremoloLookBackSeconds))
+        .replace ("JOIN", ms (attackJoinSeconds))
         .replace ("TOLERANCE", juce::String (inTuneLimitCents, 1));
 }
 
@@ -262,10 +277,14 @@ const char* const englishHelp = "Usage: orvintal-analyse [options] FILE...\n"
                                 "tuning report: one line per held note, then a summary.\n"
                                 "\n"
                                 "Files: WAV (also RF64, W64 and WAV files whose header a stopped recorder\n"
-                                "left unfinished), AIFF, CAF, FLAC, Ogg Vorbis, Opus and MP3, 8 to 64 bits,\n"
-                                "integer or float, 8000 to 768000 Hz. A stereo file is analysed as the mean\n"
+                                "left unfinished or wrote as a stream), AIFF, CAF, FLAC, Ogg Vorbis, Opus,\n"
+                                "MP3 (resynchronised after damage, with a warning saying where), M4A/AAC,\n"
+                                "WMA, and the first audio stream of MP4, MOV, MKV and WebM videos; 8 to 64\n"
+                                "bits, integer or float, 8000 to 768000 Hz (below 32000 Hz the report says\n"
+                                "how much less exact its cents are). A stereo file is analysed as the mean\n"
                                 "of its two channels, as in the plug-in; channels after the second are\n"
-                                "ignored unless --channel picks one. '-' reads one file from standard input.\n"
+                                "ignored unless --channel picks one. '-' (once) reads one file from standard\n"
+                                "input.\n"
                                 "Several files are analysed at once on all processor cores and printed in\n"
                                 "the order given.\n"
                                 "\n"
@@ -290,7 +309,8 @@ const char* const englishHelp = "Usage: orvintal-analyse [options] FILE...\n"
                                 "  --channel N      analyse channel N alone (1 is the first)\n"
                                 "  --jobs N         analyse at most N files at once (default: one per core)\n"
                                 "  --plot FILE.png  also draw the pitch against time, in the plug-in's\n"
-                                "                   colours (one audio file only)\n"
+                                "                   colours, and below it each note within 50 cents with\n"
+                                "                   the in-tune band (one audio file only)\n"
                                 "  --lang es|en     language of the report, help and messages (default: the\n"
                                 "                   plug-in's setting); English writes a decimal point,\n"
                                 "                   Spanish a decimal comma\n"
@@ -306,10 +326,13 @@ const char* const englishHelp = "Usage: orvintal-analyse [options] FILE...\n"
                                 "How readings become held notes:\n"
                                 "  1. Phrases. Readings of confidence 0.2 or more carry a pitch. A phrase\n"
                                 "     ends where PAUSE ms pass without one, and at every attack: the level\n"
-                                "     of the sound (measured by the tool on the analysed mix) rising RISE dB\n"
-                                "     or more above the quietest of the last LOOKBACK readings, as a pluck,\n"
-                                "     bow change or tongued note does even while the old note still sounds.\n"
-                                "     A re-plucked note therefore starts a new line. A reading describes the\n"
+                                "     of the sound (measured by the tool on the analysed mix over LEVELSPAN ms,\n"
+                                "     or one period of a lower note) rising RISE dB or more above the quietest\n"
+                                "     of the LOOKBACK such windows before, as a pluck, bow change or tongued\n"
+                                "     note does even while the old note still sounds. A rise after a fall of\n"
+                                "     half as much within TREMOLO ms is a tremolo, not an attack, and an attack\n"
+                                "     within JOIN ms of a note's first reading belongs to that note. A\n"
+                                "     re-plucked note therefore starts a new line. A reading describes the\n"
                                 "     analysis frame that ends at it, so the new phrase begins ATTACKDELAY\n"
                                 "     readings after the attack.\n"
                                 "  2. Centre. Within a phrase, the centre of the pitch at each reading is its\n"
@@ -325,8 +348,10 @@ const char* const englishHelp = "Usage: orvintal-analyse [options] FILE...\n"
                                 "  whole cycles (from the first to the last time the pitch rises through its\n"
                                 "  median), else the median. Lowest and highest are the 5th and 95th\n"
                                 "  percentiles of its readings; the drift is the change over the note of a\n"
-                                "  straight line fitted to its pitch (with vibrato: through the centres of\n"
-                                "  its first and last cycles).\n"
+                                "  straight line through its pitch, the median of the slopes between each\n"
+                                "  reading and the one half the note later (with vibrato: through the\n"
+                                "  centres of its first and last cycles). Readings more than 1.5 semitones\n"
+                                "  from the median around them (octave errors) count for none of these.\n"
                                 "\n"
                                 "What the tool cannot do:\n"
                                 "  - one note at a time: chords and double stops give a wrong note, which\n"
@@ -338,7 +363,9 @@ const char* const englishHelp = "Usage: orvintal-analyse [options] FILE...\n"
                                 "    without attacks, may be read as fewer notes.\n"
                                 "\n"
                                 "Exit status: 0 when every file was analysed, 1 when any file failed (the\n"
-                                "others are still analysed), 2 for a usage error, 130 when interrupted.\n";
+                                "others are still analysed), 2 for a usage error, 130 when interrupted\n"
+                                "(Ctrl-C: JSON still ends as a valid array, its last element\n"
+                                "{\"interrupted\":true}; CSV ends with the line '# interrupted').\n";
 
 const char* const spanishHelp =
     u8"Uso: orvintal-analyse [opciones] ARCHIVO...\n"
@@ -347,11 +374,14 @@ const char* const spanishHelp =
     u8"imprime un informe de afinaci\u00f3n: una l\u00ednea por nota sostenida y un resumen.\n"
     u8"\n"
     u8"Archivos: WAV (tambi\u00e9n RF64, W64 y WAV con la cabecera sin terminar de una\n"
-    u8"grabadora detenida), AIFF, CAF, FLAC, Ogg Vorbis, Opus y MP3, de 8 a 64 bits,\n"
-    u8"enteros o en coma flotante, de 8000 a 768000 Hz. Un archivo est\u00e9reo se\n"
+    u8"grabadora detenida o escrita como flujo), AIFF, CAF, FLAC, Ogg Vorbis, Opus,\n"
+    u8"MP3 (resincronizado tras un da\u00f1o, con un aviso que dice d\u00f3nde), M4A/AAC,\n"
+    u8"WMA y la primera pista de audio de v\u00eddeos MP4, MOV, MKV y WebM; de 8 a 64\n"
+    u8"bits, enteros o en coma flotante, de 8000 a 768000 Hz (por debajo de 32000 Hz\n"
+    u8"el informe dice cu\u00e1nto menos exactos son sus cents). Un archivo est\u00e9reo se\n"
     u8"analiza como la media de sus dos canales, como en el plug-in; los canales\n"
-    u8"a partir del tercero se ignoran salvo que --channel elija uno. '-' lee un\n"
-    u8"archivo de la entrada est\u00e1ndar. Varios archivos se analizan a la vez en\n"
+    u8"a partir del tercero se ignoran salvo que --channel elija uno. '-' (una vez)\n"
+    u8"lee un archivo de la entrada est\u00e1ndar. Varios archivos se analizan a la vez en\n"
     u8"todos los n\u00facleos y se imprimen en el orden dado.\n"
     u8"\n"
     u8"Opciones:\n"
@@ -371,7 +401,8 @@ const char* const spanishHelp =
     u8"  --jobs N         analizar como mucho N archivos a la vez (por omisi\u00f3n: uno\n"
     u8"                   por n\u00facleo)\n"
     u8"  --plot ARCHIVO.png  dibujar tambi\u00e9n el tono frente al tiempo, con los\n"
-    u8"                   colores del plug-in (un solo archivo de audio)\n"
+    u8"                   colores del plug-in, y debajo cada nota a 50 cents con el\n"
+    u8"                   margen de afinaci\u00f3n (un solo archivo de audio)\n"
     u8"  --lang es|en     idioma del informe, la ayuda y los mensajes (por omisi\u00f3n:\n"
     u8"                   el del plug-in); en espa\u00f1ol con coma decimal\n"
     u8"  --help           este texto\n"
@@ -386,11 +417,15 @@ const char* const spanishHelp =
     u8"C\u00f3mo las lecturas se convierten en notas sostenidas:\n"
     u8"  1. Frases. Las lecturas de confianza 0,2 o m\u00e1s tienen tono. Una frase\n"
     u8"     termina cuando pasan PAUSE ms sin tono, y en cada ataque: el nivel del\n"
-    u8"     sonido (medido por la herramienta sobre la mezcla analizada) sube RISE dB\n"
-    u8"     o m\u00e1s sobre el m\u00e1s bajo de las \u00faltimas LOOKBACK lecturas, como al pulsar,\n"
-    u8"     cambiar de arco o articular, aunque la nota anterior a\u00fan suene. Una nota\n"
-    u8"     pulsada de nuevo empieza as\u00ed otra l\u00ednea. Una lectura describe la ventana\n"
-    u8"     de an\u00e1lisis que termina en ella, por eso la frase nueva empieza\n"
+    u8"     sonido (medido por la herramienta sobre la mezcla analizada en LEVELSPAN\n"
+    u8"     ms, o un periodo de una nota m\u00e1s grave) sube RISE dB o m\u00e1s sobre la m\u00e1s\n"
+    u8"     baja de las LOOKBACK ventanas anteriores, como al pulsar, cambiar de arco o\n"
+    u8"     articular, aunque la nota anterior a\u00fan suene. Una subida tras una bajada\n"
+    u8"     de la mitad en TREMOLO ms es un tr\u00e9molo, no un ataque,\n"
+    u8"     y un ataque a menos de JOIN ms de la primera lectura de una nota es parte\n"
+    u8"     de ella. Una nota pulsada de nuevo empieza as\u00ed otra l\u00ednea. Una lectura\n"
+    u8"     describe la ventana de an\u00e1lisis que termina en ella, por eso la frase\n"
+    u8"     nueva empieza\n"
     u8"     ATTACKDELAY lecturas despu\u00e9s del ataque.\n"
     u8"  2. Centro. Dentro de una frase, el centro del tono en cada lectura es su\n"
     u8"     media en el tiempo WINDOW ms a cada lado (las lecturas a m\u00e1s de 1,5\n"
@@ -403,7 +438,9 @@ const char* const spanishHelp =
     u8"  Los cents de una nota son el centro de su tono: con vibrato la media sobre\n"
     u8"  ciclos completos, si no la mediana. M\u00e1s bajo y m\u00e1s alto son los percentiles\n"
     u8"  5 y 95 de sus lecturas; la deriva es el cambio a lo largo de la nota de una\n"
-    u8"  recta ajustada a su tono.\n"
+    u8"  recta por su tono, la mediana de las pendientes entre cada lectura y la que\n"
+    u8"  llega media nota despu\u00e9s. Las lecturas a m\u00e1s de 1,5 semitonos de la mediana\n"
+    u8"  que las rodea (errores de octava) no cuentan para ninguna de estas cifras.\n"
     u8"\n"
     u8"Lo que la herramienta no puede hacer:\n"
     u8"  - una nota cada vez: acordes y dobles cuerdas dan una nota err\u00f3nea, que\n"
@@ -416,7 +453,8 @@ const char* const spanishHelp =
     u8"\n"
     u8"Estado de salida: 0 si se analizaron todos los archivos, 1 si fall\u00f3 alguno\n"
     u8"(los dem\u00e1s se analizan igualmente), 2 por un error de uso, 130 si se\n"
-    u8"interrumpi\u00f3.\n";
+    u8"interrumpi\u00f3 (Ctrl-C: el JSON sigue siendo una lista v\u00e1lida, su \u00faltimo\n"
+    u8"elemento {\"interrupted\":true}; el CSV acaba con la l\u00ednea '# interrumpido').\n";
 } // namespace
 
 juce::String analyseHelpText (bool english)

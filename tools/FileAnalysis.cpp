@@ -1,4 +1,5 @@
 #include "FileAnalysis.h"
+#include "FfmpegDecoder.h"
 
 #include "processor/OrvintalAudioProcessor.h"
 
@@ -161,6 +162,60 @@ juce::int64 unfinishedWavDataField (ByteSource& source, juce::int64& bytesAfter)
     return -1;
 }
 
+/** The first chunk of a RIFF WAV file with the given id: its size field's
+    offset, or -1. */
+juce::int64 wavChunk (ByteSource& source, const char* id)
+{
+    unsigned char header[12];
+
+    if (source.readAt (0, header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
+        || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return -1;
+
+    for (juce::int64 offset = 12; offset + 8 <= source.getLength();)
+    {
+        unsigned char chunk[8];
+
+        if (source.readAt (offset, chunk, 8) != 8)
+            return -1;
+
+        if (std::memcmp (chunk, id, 4) == 0)
+            return offset + 4;
+
+        const auto size = littleEndian32 (chunk + 4);
+        offset += 8 + (juce::int64) size + (size & 1);
+    }
+
+    return -1;
+}
+
+/** The sample rate a WAV header gives, or -1 when there is none to read. */
+double wavHeaderRate (ByteSource& source)
+{
+    const auto field = wavChunk (source, "fmt ");
+    unsigned char format[8];
+
+    if (field < 0 || source.readAt (field + 4, format, 8) != 8)
+        return -1.0;
+
+    return (double) littleEndian32 (format + 4);
+}
+
+/** Whether a WAV file was written as a stream, its length unknown when its
+    header went out (a program writing into a pipe puts the largest size
+    there): then a header promising more than the file holds is no fault. */
+bool isStreamedWav (ByteSource& source)
+{
+    const auto field = wavChunk (source, "data");
+    unsigned char size[4], riffSize[4];
+
+    if (field < 0 || source.readAt (field, size, 4) != 4 || source.readAt (4, riffSize, 4) != 4)
+        return false;
+
+    constexpr juce::uint32 openEnded = 0x7ffff000; // from here on sizes are placeholders
+    return littleEndian32 (size) >= openEnded || littleEndian32 (riffSize) >= openEnded;
+}
+
 juce::String formatNameOf (int format)
 {
     const int subtype = format & SF_FORMAT_SUBMASK;
@@ -184,6 +239,22 @@ juce::String formatNameOf (int format)
     return sf_command (nullptr, SFC_GET_FORMAT_INFO, &info, sizeof (info)) == 0 && info.name != nullptr
              ? juce::String (info.name)
              : juce::String ("audio");
+}
+
+/** libsndfile's reasons are English only: the common ones in Spanish, the
+    rest with the original quoted. */
+juce::String spanishSndfileError (const juce::String& detail)
+{
+    if (detail.contains ("No 'data' chunk"))
+        return juce::String (juce::CharPointer_UTF8 (u8"no tiene el bloque 'data' que lleva el audio"));
+
+    if (detail.contains ("'fmt ' chunk") || detail.contains ("encoding"))
+        return juce::String (
+            juce::CharPointer_UTF8 (u8"su cabecera indica una codificaci\u00f3n que no se puede leer (bloque 'fmt ')"));
+
+    return juce::String (
+               juce::CharPointer_UTF8 (u8"cabecera da\u00f1ada o codificaci\u00f3n no admitida (libsndfile: \u00ab"))
+         + detail.trimCharactersAtEnd (".") + juce::String (juce::CharPointer_UTF8 (u8"\u00bb)"));
 }
 
 juce::String seconds2Of (double seconds, bool english)
@@ -255,27 +326,76 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     if (source.getLength() == 0)
         return tr ("empty (0 bytes)", u8"vac\u00edo (0 bytes)");
 
+    // FFmpeg decodes the containers libsndfile cannot read, and MP3, which
+    // it resynchronises after a damaged stretch; libsndfile the rest, and
+    // FFmpeg again whatever libsndfile does not recognise.
+    unsigned char magic[16] = {};
+    const auto magicLength = source.readAt (0, magic, (juce::int64) sizeof (magic));
+    FfmpegDecoder ffmpeg;
+
+    auto openWithFfmpeg = [&]
+    {
+        return ffmpeg.open ([&source] (juce::int64 offset, void* destination, juce::int64 count)
+                            { return source.readAt (offset, destination, count); },
+                            source.getLength(), displayName, settings.english);
+    };
+
+    auto rateRefusal = [&] (const juce::String& formatName, double rate)
+    {
+        return tr ("", u8"archivo ") + formatName + tr (" file at ", " a ")
+             + juce::String ((juce::int64) std::llround (rate))
+             + tr (" Hz: the tool reads sample rates from ", u8" Hz: la herramienta lee frecuencias de muestreo de ")
+             + juce::String (minimumSampleRate, 0) + tr (" to ", " a ") + juce::String (maximumSampleRate, 0) + " Hz";
+    };
+
     SF_VIRTUAL_IO io { sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell };
     SF_INFO info {};
-    SndFilePtr sound (sf_open_virtual (&io, SFM_READ, &info, &source));
+    SndFilePtr sound;
 
-    if (sound == nullptr)
+    if (prefersFfmpeg (magic, (size_t) magicLength))
     {
-        const int code = sf_error (nullptr);
-        const juce::String detail (sf_strerror (nullptr));
+        const auto error = openWithFfmpeg();
 
-        if (code == SF_ERR_UNRECOGNISED_FORMAT)
-            return tr (
-                "not an audio file in a format the tool reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3)",
-                u8"no es un archivo de audio en un formato que la herramienta lea (WAV, RF64, W64, AIFF, CAF, FLAC, "
-                u8"Ogg Vorbis, Opus, MP3)");
+        if (error.isNotEmpty())
+            return error;
+    }
 
-        return tr ("cannot be decoded: ", u8"no se puede decodificar: ") + detail.trimCharactersAtEnd (".");
+    if (! ffmpeg.isOpen())
+    {
+        sound.reset (sf_open_virtual (&io, SFM_READ, &info, &source));
+
+        if (sound == nullptr)
+        {
+            const int code = sf_error (nullptr);
+            const juce::String detail (sf_strerror (nullptr));
+
+            // libsndfile refuses a WAV header's impossible rate (0 Hz, 4 GHz)
+            // with an internal error: say what is wrong instead.
+            const auto headerRate = wavHeaderRate (source);
+
+            if (headerRate >= 0.0 && ! (headerRate >= minimumSampleRate && headerRate <= maximumSampleRate))
+                return rateRefusal ("WAV", headerRate);
+
+            // What libsndfile cannot read may still be FFmpeg's; when it is
+            // not, libsndfile's reason is the one that names the fault.
+            if (openWithFfmpeg().isNotEmpty() || ! ffmpeg.isOpen())
+            {
+                if (code == SF_ERR_UNRECOGNISED_FORMAT)
+                    return tr ("not an audio file in a format the tool reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg "
+                               "Vorbis, Opus, MP3, M4A/AAC, WMA, or the audio of MP4, MOV, MKV and WebM files)",
+                               u8"no es un archivo de audio en un formato que la herramienta lea (WAV, RF64, W64, "
+                               u8"AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3, M4A/AAC, WMA, o el audio de archivos MP4, "
+                               u8"MOV, MKV y WebM)");
+
+                return tr ("cannot be decoded: ", u8"no se puede decodificar: ")
+                     + (settings.english ? detail.trimCharactersAtEnd (".") : spanishSndfileError (detail));
+            }
+        }
     }
 
     // A WAV whose sizes were never filled in: read the data that is there.
     juce::int64 bytesAfter = 0;
-    const auto dataField = info.frames == 0 ? unfinishedWavDataField (source, bytesAfter) : -1;
+    const auto dataField = sound != nullptr && info.frames == 0 ? unfinishedWavDataField (source, bytesAfter) : -1;
     bool headerMended = false;
 
     if (dataField >= 0)
@@ -288,20 +408,50 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         sound.reset (sf_open_virtual (&io, SFM_READ, &info, &source));
 
         if (sound == nullptr)
-            return tr ("cannot be decoded: ", u8"no se puede decodificar: ") + sf_strerror (nullptr);
+            return tr ("cannot be decoded: ", u8"no se puede decodificar: ")
+                 + (settings.english ? juce::String (sf_strerror (nullptr))
+                                     : spanishSndfileError (sf_strerror (nullptr)));
 
         headerMended = true;
     }
 
-    const double sampleRate = (double) info.samplerate;
-    const int numChannels = info.channels;
-    const auto frames = (juce::int64) info.frames;
-    const auto formatName = formatNameOf (info.format);
+    const bool viaFfmpeg = ffmpeg.isOpen();
+    const double sampleRate = viaFfmpeg ? ffmpeg.getSampleRate() : (double) info.samplerate;
+    const int numChannels = viaFfmpeg ? ffmpeg.getNumChannels() : info.channels;
+    const auto frames = viaFfmpeg ? ffmpeg.getLengthInFrames() : (juce::int64) info.frames;
+    const auto formatName = viaFfmpeg ? ffmpeg.getFormatName() : formatNameOf (info.format);
+
+    // Samples straight from the decoder. Non-finite ones (a float file's NaN
+    // or infinity) are analysed as silence and reported once.
+    bool nonFiniteReported = false;
+
+    auto decodeFrames = [&] (float* destination, juce::int64 count) -> juce::int64
+    {
+        return viaFfmpeg ? (juce::int64) ffmpeg.read (destination, (int) count)
+                         : sf_readf_float (sound.get(), destination, count);
+    };
+
+    auto readFrames = [&] (float* destination, juce::int64 count, juce::int64 at) -> juce::int64
+    {
+        const auto got = decodeFrames (destination, count);
+
+        for (juce::int64 i = 0; i < got * numChannels && ! nonFiniteReported; ++i)
+        {
+            if (! std::isfinite (destination[i]))
+            {
+                nonFiniteReported = true;
+                warn (tr ("holds samples that are not numbers (NaN or infinity), the first at ",
+                          u8"contiene muestras que no son n\u00fameros (NaN o infinito), la primera a los ")
+                      + seconds2 ((double) (at + i / numChannels) / sampleRate)
+                      + tr ("; they are analysed as silence", "; se analizan como silencio"));
+            }
+        }
+
+        return got;
+    };
 
     if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
-        return tr ("", u8"archivo ") + formatName + tr (" file at ", " a ") + juce::String (sampleRate, 0)
-             + tr (" Hz: the tool reads sample rates from ", u8" Hz: la herramienta lee frecuencias de muestreo de ")
-             + juce::String (minimumSampleRate, 0) + tr (" to ", " a ") + juce::String (maximumSampleRate, 0) + " Hz";
+        return rateRefusal (formatName, sampleRate);
 
     if (numChannels < 1)
         return tr ("has no audio channels", "no tiene canales de audio");
@@ -322,7 +472,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
                   u8"programa que escribe en una tuber\u00eda); se analizan los ")
               + seconds2 ((double) frames / sampleRate) + tr (" it holds", " que contiene"));
     }
-    else
+    else if (sound != nullptr && ! isStreamedWav (source))
     {
         char log[4096] = {};
         sf_command (sound.get(), SFC_GET_LOG_INFO, log, sizeof (log));
@@ -332,6 +482,23 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
                       "the ",
                       u8"su cabecera promete m\u00e1s audio del que contiene (cortado, o sin cerrar); se analizan los ")
                   + seconds2 ((double) frames / sampleRate) + tr (" it holds", " que contiene"));
+    }
+
+    if (! ffmpeg.getDamagedTimes().empty())
+    {
+        const auto& times = ffmpeg.getDamagedTimes();
+        juce::StringArray at;
+
+        for (size_t i = 0; i < times.size() && i < 5; ++i)
+            at.add (seconds2 (times[i]));
+
+        if (times.size() > 5)
+            at.add (juce::String ((int) times.size() - 5) + tr (" more", u8" m\u00e1s"));
+
+        warn (tr ("damaged at ", u8"da\u00f1ado a los ") + at.joinIntoString (", ")
+              + tr ("; the decoder skipped the damaged stretches and resynchronised, and the rest is analysed",
+                    u8"; el decodificador salt\u00f3 los tramos da\u00f1ados y se resincroniz\u00f3, y se analiza el "
+                    u8"resto"));
     }
 
     if (numChannels > 2 && settings.channel < 0)
@@ -394,15 +561,17 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     description.endSeconds = (double) endFrame / sampleRate;
     description.coarsePeriod = hop / 128 >= coarsePeriodDecimation; // a hop is 128 decimated samples
 
-    if (firstFrame > 0 && sf_seek (sound.get(), firstFrame, SEEK_SET) != firstFrame)
+    if (firstFrame > 0 && (viaFfmpeg || sf_seek (sound.get(), firstFrame, SEEK_SET) != firstFrame))
     {
         // Some streams cannot seek: read up to the start instead.
-        sf_seek (sound.get(), 0, SEEK_SET);
+        if (! viaFfmpeg)
+            sf_seek (sound.get(), 0, SEEK_SET);
+
         std::vector<float> skip ((size_t) (4096 * numChannels));
 
         for (auto left = firstFrame; left > 0;)
         {
-            const auto got = sf_readf_float (sound.get(), skip.data(), juce::jmin (left, (juce::int64) 4096));
+            const auto got = decodeFrames (skip.data(), juce::jmin (left, (juce::int64) 4096));
 
             if (got <= 0)
                 return tr ("cannot reach --start in this file", u8"no se puede llegar a --start en este archivo");
@@ -427,7 +596,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
             return "cancelled";
 
         const auto wanted = juce::jmin ((juce::int64) readSize, endFrame - position);
-        const auto got = (int) sf_readf_float (sound.get(), interleaved.data(), wanted);
+        const auto got = (int) readFrames (interleaved.data(), wanted, position);
 
         if (got <= 0)
         {

@@ -1,6 +1,7 @@
 // Streams one audio file through the plug-in's processor, block by block, and
 // hands every reading the analyser publishes to a callback, exactly as the
-// editor would read it after each block. Files are decoded by libsndfile.
+// editor would read it after each block. Files are decoded by libsndfile or,
+// where it cannot (M4A, MP4, MKV, WMA, MP3), by FFmpeg's libraries.
 #pragma once
 
 #include <juce_core/juce_core.h>

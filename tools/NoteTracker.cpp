@@ -32,28 +32,20 @@ double percentileOf (std::vector<double> values, double share)
     return values[below] + (position - (double) below) * (values[above] - values[below]);
 }
 
-/** Least-squares slope of values against times, per second; 0 when the
+/** Slope of values against times, per second, robust against strays: the
+    median of the slopes between each reading and the one half the readings
+    later, so that one stray reading moves only one of them. 0 when the
     times do not spread. */
-double slopeOf (const std::vector<double>& times, const std::vector<double>& values)
+double robustSlopeOf (const std::vector<double>& times, const std::vector<double>& values)
 {
-    const auto n = (double) times.size();
-    double meanT = 0.0, meanV = 0.0;
+    const size_t half = (times.size() + 1) / 2;
+    std::vector<double> slopes;
 
-    for (size_t i = 0; i < times.size(); ++i)
-    {
-        meanT += times[i] / n;
-        meanV += values[i] / n;
-    }
+    for (size_t i = 0; i + half < times.size(); ++i)
+        if (times[i + half] > times[i])
+            slopes.push_back ((values[i + half] - values[i]) / (times[i + half] - times[i]));
 
-    double covariance = 0.0, variance = 0.0;
-
-    for (size_t i = 0; i < times.size(); ++i)
-    {
-        covariance += (times[i] - meanT) * (values[i] - meanV);
-        variance += (times[i] - meanT) * (times[i] - meanT);
-    }
-
-    return variance > 0.0 ? covariance / variance : 0.0;
+    return slopes.empty() ? 0.0 : medianOf (slopes);
 }
 
 /** value kept within [low, high]; the middle of the two when the range is
@@ -125,19 +117,72 @@ void NoteTracker::add (const AnalysedReading& reading)
         point.pitch = note + cents / 100.0;
     }
 
-    // An attack: the level jumps well above the quietest of the last few
-    // readings, as a pluck, a bow change or a tongued note does even when the
-    // old note is still sounding.
-    float quietest = point.levelDb;
+    // The level over at least levelWindowSeconds and at least one period of
+    // the latest pitch: a single block of a low note (10.7 ms at 48 kHz, less
+    // than half a period of a bass's B0) swings by more than the attack's
+    // rise within every cycle.
+    double windowSeconds = levelWindowSeconds;
 
-    for (int back = 1; back <= attackLookBackReadings && (size_t) back <= points.size(); ++back)
-        quietest = std::min (quietest, points[points.size() - (size_t) back].levelDb);
+    for (auto back = points.size(); back-- > 0 && points.size() - back < 64;)
+        if (! std::isnan (points[back].pitch))
+        {
+            windowSeconds = std::max (windowSeconds,
+                                      1.0 / (points[back].a4 * std::pow (2.0, (points[back].pitch - 69.0) / 12.0)));
+            break;
+        }
 
-    point.attack = point.levelDb >= attackFloorDb && point.levelDb - quietest >= attackRiseDb
-                && point.time - lastAttackTime >= attackSpacingSeconds - 1.0e-9;
+    const auto windowReadings = (size_t) std::max (1.0, std::ceil (windowSeconds / secondsPerReading - 1.0e-9));
+    double power = std::pow (10.0, point.levelDb / 10.0);
+    size_t counted = 1;
 
-    if (point.attack)
-        lastAttackTime = point.time;
+    for (; counted < windowReadings && counted <= points.size(); ++counted)
+        power += std::pow (10.0, points[points.size() - counted].levelDb / 10.0);
+
+    point.windowLevelDb = (float) (10.0 * std::log10 (std::max (power / (double) counted, 1.0e-20)));
+
+    // An attack: the level over the window jumps well above the quietest of
+    // the last few windows before it, as a pluck, a bow change or a tongued
+    // note does even when the old note is still sounding. A rise that
+    // follows a fall of half as much or more just before it is the swing of
+    // a tremolo, not an attack.
+    point.attack = false;
+    point.attackAt = points.size();
+
+    if (points.size() >= windowReadings && point.levelDb >= attackFloorDb
+        && point.time - lastAttackTime >= attackSpacingSeconds - 1.0e-9)
+    {
+        const size_t lastBefore = points.size() - windowReadings; // the window that ends before this one
+        size_t quietest = lastBefore;
+
+        for (int back = 1; back < attackLookBackReadings && (size_t) back <= lastBefore; ++back)
+            if (points[lastBefore - (size_t) back].windowLevelDb < points[quietest].windowLevelDb)
+                quietest = lastBefore - (size_t) back;
+
+        const float rise = point.windowLevelDb - points[quietest].windowLevelDb;
+        float loudestBefore = points[quietest].windowLevelDb;
+
+        for (auto j = quietest; j-- > 0 && points[quietest].time - points[j].time <= tremoloLookBackSeconds + 1.0e-9;)
+            loudestBefore = std::max (loudestBefore, points[j].windowLevelDb);
+
+        const float fall = loudestBefore - points[quietest].windowLevelDb;
+
+        if (rise >= attackRiseDb && fall <= 0.5f * rise)
+        {
+            point.attack = true;
+            lastAttackTime = point.time;
+
+            // The block where the level jumped: the first of the window that
+            // is that much above the quiet level.
+            point.attackAt = points.size();
+
+            for (auto j = lastBefore + 1; j < points.size(); ++j)
+                if (points[j].levelDb - points[quietest].windowLevelDb >= attackRiseDb)
+                {
+                    point.attackAt = j;
+                    break;
+                }
+        }
+    }
 
     points.push_back (point);
 }
@@ -167,9 +212,12 @@ std::vector<HeldNote> NoteTracker::finish()
         const auto& point = points[i];
 
         // An attack out of silence starts a phrase anyway; one over a
-        // sounding note ends that note.
-        if (point.attack && phraseOpen)
-            cutAt = i + (size_t) noterule::attackDelayReadings;
+        // sounding note ends that note, unless the note began so recently
+        // that the attack is still its own (a flute's or a bow's onset rises
+        // for a while after the first pitch is read).
+        if (point.attack && phraseOpen
+            && points[point.attackAt].time - points[phraseStart].time >= noterule::attackJoinSeconds - 1.0e-9)
+            cutAt = std::max (i, point.attackAt + (size_t) noterule::attackDelayReadings);
 
         if (i == cutAt)
             closePhrase (i);
@@ -251,6 +299,7 @@ void NoteTracker::analysePhrase (size_t first, size_t end)
         // that distance.
         const double median = medianOf (window);
         medians[k] = median;
+        points[usable[k]].stray = std::abs (points[usable[k]].pitch - median) > outlierSemitones;
 
         for (auto& pitch : window)
             pitch = keepWithin (median - outlierSemitones, median + outlierSemitones, pitch);
@@ -347,22 +396,37 @@ void NoteTracker::analysePhrase (size_t first, size_t end)
 
 void NoteTracker::emitNote (const std::vector<size_t>& indices)
 {
+    // Stray readings (an octave error among the note's readings) count for
+    // its length and stability but not for its pitch.
     std::vector<double> pitches, times;
     int stableCount = 0;
 
     for (auto i : indices)
     {
-        pitches.push_back (points[i].pitch);
-        times.push_back (points[i].time);
         stableCount += points[i].stable ? 1 : 0;
+
+        if (! points[i].stray)
+        {
+            pitches.push_back (points[i].pitch);
+            times.push_back (points[i].time);
+        }
     }
+
+    if (pitches.empty())
+        for (auto i : indices)
+        {
+            pitches.push_back (points[i].pitch);
+            times.push_back (points[i].time);
+        }
 
     // With vibrato the median of an unfinished cycle leans to one side, and
     // the analyser drops more readings in some parts of a cycle than in
     // others, so the centre is the mean over time of whole cycles: from the
-    // first to the last time the pitch rises through its median. A steady
-    // note has no cycles and keeps its plain median, which ignores short
-    // excursions.
+    // first to the last time the pitch rises through its median. Stretches
+    // before and after the cycles count too (a vibrato that sets in late
+    // leaves the start of the note out of them), less the cycle next to the
+    // cycles, which may be an unfinished one. A steady note has no cycles and
+    // keeps its plain median, which ignores short excursions.
     const double median = medianOf (pitches);
     constexpr double crossingHysteresis = 0.02; // semitones, above the readings' own jitter
     std::vector<size_t> rises;
@@ -381,31 +445,92 @@ void NoteTracker::emitNote (const std::vector<size_t>& indices)
         }
     }
 
-    size_t spanFirst = 0, spanEnd = pitches.size();
+    const bool vibrato = rises.size() >= 2 && 2 * (rises.back() - rises.front()) >= pitches.size();
+    double centre = median;
 
-    if (rises.size() >= 2 && 2 * (rises.back() - rises.front()) >= pitches.size())
+    if (vibrato)
     {
-        spanFirst = rises.front();
-        spanEnd = rises.back();
-    }
+        const double cycle = (times[rises.back()] - times[rises.front()]) / (double) (rises.size() - 1);
 
-    const std::vector<double> spanPitches (pitches.begin() + (std::ptrdiff_t) spanFirst,
-                                           pitches.begin() + (std::ptrdiff_t) spanEnd);
-    const std::vector<double> spanTimes (times.begin() + (std::ptrdiff_t) spanFirst,
-                                         times.begin() + (std::ptrdiff_t) spanEnd);
-    const bool vibrato = spanFirst != 0 || spanEnd != pitches.size();
-    const double centre = vibrato ? timeWeightedMeanOf (spanTimes, spanPitches) : median;
+        // The swing of the whole cycles, to tell a steady stretch from a
+        // vibrato whose rises were hidden by dropouts.
+        const std::vector<double> cyclePitches (pitches.begin() + (std::ptrdiff_t) rises.front(),
+                                                pitches.begin() + (std::ptrdiff_t) rises.back());
+        const double swing = percentileOf (cyclePitches, 0.95) - percentileOf (cyclePitches, 0.05);
+
+        // Area under the pitch over time and the time it spans, readings
+        // `from` to `to` joined with straight lines; nothing for a stretch
+        // that crosses the median, swings half as much as the cycles or
+        // lasts less than a cycle: a vibrato whose rises dropouts hid.
+        auto integral = [&] (size_t from, size_t to)
+        {
+            bool above = false, under = false;
+            double lowest = pitches[from], highest = pitches[from];
+
+            for (auto k = from; k <= to; ++k)
+            {
+                above = above || pitches[k] - median > crossingHysteresis;
+                under = under || pitches[k] - median < -crossingHysteresis;
+                lowest = std::min (lowest, pitches[k]);
+                highest = std::max (highest, pitches[k]);
+            }
+
+            if ((above && under) || highest - lowest > 0.5 * swing || times[to] - times[from] < cycle)
+                return std::make_pair (0.0, 0.0);
+
+            double area = 0.0;
+
+            for (auto k = from + 1; k <= to; ++k)
+                area += 0.5 * (pitches[k] + pitches[k - 1]) * (times[k] - times[k - 1]);
+
+            return std::make_pair (area, to > from ? times[to] - times[from] : 0.0);
+        };
+
+        double area = 0.0, span = 0.0;
+
+        for (auto k = rises.front() + 1; k < rises.back(); ++k)
+        {
+            area += 0.5 * (pitches[k] + pitches[k - 1]) * (times[k] - times[k - 1]);
+            span += times[k] - times[k - 1];
+        }
+
+        size_t before = 0;
+
+        while (before + 1 < rises.front() && times[before + 1] <= times[rises.front()] - cycle)
+            ++before;
+
+        if (times[before] <= times[rises.front()] - cycle)
+        {
+            const auto [a, t] = integral (0, before);
+            area += a;
+            span += t;
+        }
+
+        size_t after = pitches.size() - 1;
+
+        while (after > rises.back() + 1 && times[after - 1] >= times[rises.back()] + cycle)
+            --after;
+
+        if (times[after] >= times[rises.back()] + cycle)
+        {
+            const auto [a, t] = integral (after, pitches.size() - 1);
+            area += a;
+            span += t;
+        }
+
+        centre = span > 0.0 ? area / span : median;
+    }
 
     HeldNote held;
     held.note = nearestNote (centre);
     held.a4 = points[indices.front()].a4;
-    held.startSeconds = times.front();
-    held.endSeconds = times.back();
+    held.startSeconds = points[indices.front()].time;
+    held.endSeconds = points[indices.back()].time;
     held.centreCents = (centre - held.note) * 100.0;
     held.frequency = held.a4 * std::pow (2.0, (centre - 69.0) / 12.0);
     held.lowestCents = (percentileOf (pitches, 0.05) - held.note) * 100.0;
     held.highestCents = (percentileOf (pitches, 0.95) - held.note) * 100.0;
-    held.driftCents = slopeOf (spanTimes, spanPitches) * 100.0 * (held.endSeconds - held.startSeconds);
+    held.driftCents = robustSlopeOf (times, pitches) * 100.0 * (held.endSeconds - held.startSeconds);
 
     // A straight line fitted to a vibrato leans with the phase of its cycles,
     // so with vibrato the drift comes from the centres of the first and the
@@ -433,6 +558,7 @@ void NoteTracker::emitNote (const std::vector<size_t>& indices)
                                 * (held.endSeconds - held.startSeconds);
         }
     }
+
     held.readingCount = (int) indices.size();
     held.stableShare = (double) stableCount / (double) indices.size();
     notes.push_back (held);

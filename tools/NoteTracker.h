@@ -27,7 +27,7 @@ struct HeldNote
     double frequency = 0.0;    // Hz, the centre as a frequency
     double lowestCents = 0.0;  // 5th percentile of the readings, against the same note
     double highestCents = 0.0; // 95th percentile
-    double driftCents = 0.0;   // change of the centre from the note's start to its end (least squares)
+    double driftCents = 0.0;   // change of the centre from the note's start to its end (robust straight line)
     double stableShare = 0.0;  // 0..1, share of the note's usable readings that were stable
     int readingCount = 0;
     int a4 = 440;
@@ -36,13 +36,16 @@ struct HeldNote
 /** The constants of the note rule, written out in --help and the README. */
 namespace noterule
 {
-constexpr double pauseSeconds = 0.08;         // no-pitch stretch that ends a phrase
-constexpr double minimumNoteSeconds = 0.04;   // shorter stretches are merged or dropped
-constexpr double centreWindowSeconds = 0.125; // half-width of the centre's running median
-constexpr double switchSemitones = 0.6;       // how far the centre must move to name a new note
-constexpr double attackRiseDb = 6.0;          // level rise that counts as an attack
-constexpr int attackLookBackReadings = 3;     // ...measured against the quietest of this many readings
-constexpr double attackFloorDb = -60.0;       // attacks quieter than this are ignored
+constexpr double pauseSeconds = 0.08;          // no-pitch stretch that ends a phrase
+constexpr double minimumNoteSeconds = 0.04;    // shorter stretches are merged or dropped
+constexpr double centreWindowSeconds = 0.125;  // half-width of the centre's running median
+constexpr double switchSemitones = 0.6;        // how far the centre must move to name a new note
+constexpr double attackRiseDb = 6.0;           // level rise that counts as an attack
+constexpr int attackLookBackReadings = 3;      // ...measured against the quietest of this many windows
+constexpr double levelWindowSeconds = 0.035;   // the level is the mean power over this long, or a period
+constexpr double tremoloLookBackSeconds = 0.2; // a fall this recent before a rise is a tremolo's swing
+constexpr double attackJoinSeconds = 0.1;      // an attack this soon after a note's start is part of it
+constexpr double attackFloorDb = -60.0;        // attacks quieter than this are ignored
 constexpr double attackSpacingSeconds = 0.05;
 constexpr int attackDelayReadings = 4; // half the analyser's frame of 8 readings
 } // namespace noterule
@@ -61,10 +64,13 @@ private:
     struct Point
     {
         double time;
-        double pitch; // continuous note number (69 = A4), NaN when not usable
-        float levelDb;
+        double pitch;        // continuous note number (69 = A4), NaN when not usable
+        float levelDb;       // over the reading's own block
+        float windowLevelDb; // over the last levelWindowSeconds or more
         bool stable;
+        bool stray = false; // far from the pitch around it (an octave error): left out of the figures
         bool attack;
+        size_t attackAt; // the reading where the level jumped, when attack
         int a4;
     };
 

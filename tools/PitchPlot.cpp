@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr float marginLeft = 64.0f, marginRight = 24.0f, marginTop = 48.0f, marginBottom = 40.0f;
+constexpr float marginLeft = 64.0f, marginRight = 24.0f, marginTop = 48.0f;
 
 /** A round step for time ticks that gives about `wanted` ticks over `span` seconds. */
 double tickStep (double span, int wanted)
@@ -24,16 +24,19 @@ double tickStep (double span, int wanted)
 } // namespace
 
 juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<AnalysedReading>& readings,
-                           const std::vector<HeldNote>& notes, const ReportStyle& style, int width, int height)
+                           const std::vector<HeldNote>& notes, const ReportStyle& style)
 {
+    using namespace plotlayout;
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.fillAll (ui::palette::background);
 
     const juce::Rectangle<float> area (marginLeft, marginTop, (float) width - marginLeft - marginRight,
-                                       (float) height - marginTop - marginBottom);
+                                       pitchBottom - marginTop);
+    const juce::Rectangle<float> lane (marginLeft, centsTop, area.getWidth(), centsBottom - centsTop);
     g.setColour (ui::palette::panel);
     g.fillRect (area);
+    g.fillRect (lane);
 
     // Pitch range: the usable readings, a note of room on each side, at least
     // an octave so that a single note is not blown up.
@@ -84,19 +87,101 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
     // Time ticks.
     const double step = tickStep (t1 - t0, 10);
 
+    // The cents lane: each note's readings against the note itself, within
+    // 50 cents, with the in-tune band around 0 and a line every 10 cents.
+    constexpr double laneCents = 50.0;
+    auto yOfCents = [&] (double cents)
+    {
+        return lane.getCentreY()
+             - (float) (juce::jlimit (-laneCents, laneCents, cents) / laneCents) * (lane.getHeight() * 0.5f);
+    };
+
+    g.setColour (ui::palette::turquoise.withAlpha (0.16f));
+    g.fillRect (juce::Rectangle<float>::leftTopRightBottom (lane.getX(), yOfCents (style.toleranceCents),
+                                                            lane.getRight(), yOfCents (-style.toleranceCents)));
+    g.setFont (monoFont (12.0f));
+
+    for (int cents = -40; cents <= 40; cents += 10)
+    {
+        const float y = yOfCents (cents);
+        g.setColour (cents == 0 ? ui::palette::gridCentreLine.brighter (0.3f) : ui::palette::control);
+        g.drawHorizontalLine (juce::roundToInt (y), lane.getX(), lane.getRight());
+        g.setColour (ui::palette::textDim);
+        g.drawText ((cents > 0 ? "+" : "") + report::formatNumber (cents, 0, style.english),
+                    juce::Rectangle<float> (4.0f, y - 8.0f, marginLeft - 10.0f, 16.0f),
+                    juce::Justification::centredRight);
+    }
+
+    g.setColour (ui::palette::textDim);
+    g.drawText ("ct", juce::Rectangle<float> (4.0f, lane.getY() - 2.0f, marginLeft - 10.0f, 14.0f),
+                juce::Justification::centredRight);
+
     for (double t = std::ceil (t0 / step) * step; t <= t1 + 1.0e-9; t += step)
     {
         const float x = xOf (t);
         g.setColour (ui::palette::control);
         g.drawVerticalLine (juce::roundToInt (x), area.getY(), area.getBottom());
+        g.drawVerticalLine (juce::roundToInt (x), lane.getY(), lane.getBottom());
         g.setColour (ui::palette::textDim);
-        g.drawText (report::formatTime (t, style.english) + (t < 60.0 ? " s" : ""),
-                    juce::Rectangle<float> (x - 40.0f, area.getBottom() + 6.0f, 80.0f, 16.0f),
+        g.drawText (report::formatTime (t, style.english) + report::timeUnit (t),
+                    juce::Rectangle<float> (x - 40.0f, lane.getBottom() + 6.0f, 80.0f, 16.0f),
                     juce::Justification::centred);
     }
 
+    // The readings: segments between neighbours in the text's colour, stable
+    // ones bright and unstable ones dim, more opaque the more confident
+    // (turquoise and sand are kept for the notes: in tune or not). In the
+    // cents lane, each reading of a held note against that note.
+    const AnalysedReading* previous = nullptr;
+    size_t noteIndex = 0;
+
+    for (const auto& r : readings)
+    {
+        const auto state = stabilityOf (r.frequency, r.confidence);
+
+        if (state == StabilityState::NoPitch)
+        {
+            previous = nullptr;
+            continue;
+        }
+
+        const auto [note, cents] = noteFromFrequency (r.frequency, r.a4);
+        const float x = xOf (r.timeSeconds), y = yOf (note + cents / 100.0);
+        const auto colour = state == StabilityState::Stable
+                              ? ui::palette::text.withAlpha (juce::jlimit (0.3f, 0.9f, r.confidence))
+                              : ui::palette::textDim.withAlpha (0.5f);
+        g.setColour (colour);
+
+        while (noteIndex < notes.size() && notes[noteIndex].endSeconds < r.timeSeconds - 1.0e-9)
+            ++noteIndex;
+
+        if (noteIndex < notes.size() && notes[noteIndex].startSeconds <= r.timeSeconds + 1.0e-9)
+        {
+            const double centsFromNote = (note - notes[noteIndex].note) * 100.0 + cents;
+
+            if (std::abs (centsFromNote) <= laneCents)
+                g.fillEllipse (x - 1.5f, yOfCents (centsFromNote) - 1.5f, 3.0f, 3.0f);
+        }
+
+        if (previous != nullptr)
+        {
+            const auto [pn, pc] = noteFromFrequency (previous->frequency, previous->a4);
+            g.drawLine (xOf (previous->timeSeconds), yOf (pn + pc / 100.0), x, y, 2.0f);
+        }
+        else
+        {
+            g.fillEllipse (x - 1.5f, y - 1.5f, 3.0f, 3.0f);
+        }
+
+        previous = &r;
+    }
+
     // Held notes: a band of the in-tune tolerance around each note's own
-    // pitch, then a bar at the centre the report gives.
+    // pitch, then a bar at the centre the report gives, in both lanes.
+    // Labels that would overlap the one before are left out, so a long file
+    // stays readable.
+    float pitchLabelsEnd = -1.0e9f, centsLabelsEnd = -1.0e9f;
+
     for (const auto& n : notes)
     {
         const bool inTune = report::isInTune (n.centreCents, style.toleranceCents);
@@ -116,42 +201,37 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
         g.fillRoundedRectangle (juce::Rectangle<float> (x0, yc - 2.0f, x1 - x0, 4.0f), 2.0f);
 
         g.setFont (boldFont (13.0f));
-        g.drawText (noteName (n.note, style.english) + " " + report::formatCents (n.centreCents, style.english),
-                    juce::Rectangle<float> (x0, yc - 22.0f, juce::jmax (120.0f, x1 - x0), 16.0f),
-                    juce::Justification::centredLeft);
-    }
+        const auto label = noteName (n.note, style.english) + " " + report::formatCents (n.centreCents, style.english);
+        const float labelWidth = textWidth (g.getCurrentFont(), label) + 6.0f;
 
-    // The readings: segments between neighbours, stable ones in turquoise and
-    // unstable ones in sand, more opaque the more confident.
-    const AnalysedReading* previous = nullptr;
-
-    for (const auto& r : readings)
-    {
-        const auto state = stabilityOf (r.frequency, r.confidence);
-
-        if (state == StabilityState::NoPitch)
+        if (x0 >= pitchLabelsEnd)
         {
-            previous = nullptr;
-            continue;
+            g.setColour (ui::palette::panel.withAlpha (0.85f));
+            g.fillRect (juce::Rectangle<float> (x0, yc - 22.0f, labelWidth, 16.0f));
+            g.setColour (colour);
+            g.drawText (label, juce::Rectangle<float> (x0, yc - 22.0f, labelWidth, 16.0f),
+                        juce::Justification::centredLeft);
+            pitchLabelsEnd = x0 + labelWidth;
         }
 
-        const auto [note, cents] = noteFromFrequency (r.frequency, r.a4);
-        const float x = xOf (r.timeSeconds), y = yOf (note + cents / 100.0);
-        const auto colour = (state == StabilityState::Stable ? ui::palette::turquoise : ui::palette::sand)
-                                .withAlpha (juce::jlimit (0.25f, 1.0f, r.confidence));
+        // In the cents lane: the centre as a bar, and its figure.
+        const float yl = yOfCents (n.centreCents);
         g.setColour (colour);
+        g.fillRoundedRectangle (juce::Rectangle<float> (x0, yl - 2.0f, juce::jmax (2.0f, x1 - x0), 4.0f), 2.0f);
+        const auto figure = report::formatCents (n.centreCents, style.english)
+                                .upToLastOccurrenceOf (" ct", false, false);
+        const float figureWidth = textWidth (g.getCurrentFont(), figure) + 6.0f;
 
-        if (previous != nullptr)
+        if (x0 >= centsLabelsEnd)
         {
-            const auto [pn, pc] = noteFromFrequency (previous->frequency, previous->a4);
-            g.drawLine (xOf (previous->timeSeconds), yOf (pn + pc / 100.0), x, y, 2.0f);
+            const float above = n.centreCents > laneCents - 12.0 ? 6.0f : -22.0f; // inside the lane
+            g.setColour (ui::palette::panel.withAlpha (0.85f));
+            g.fillRect (juce::Rectangle<float> (x0, yl + above, figureWidth, 16.0f));
+            g.setColour (colour);
+            g.drawText (figure, juce::Rectangle<float> (x0, yl + above, figureWidth, 16.0f),
+                        juce::Justification::centredLeft);
+            centsLabelsEnd = x0 + figureWidth;
         }
-        else
-        {
-            g.fillEllipse (x - 1.5f, y - 1.5f, 3.0f, 3.0f);
-        }
-
-        previous = &r;
     }
 
     // Title and legend.
@@ -176,11 +256,15 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
     };
 
     const bool english = style.english;
-    legend (ui::palette::turquoise, english ? "stable reading / note in tune" : "lectura estable / nota afinada");
-    legend (ui::palette::sand, english ? "unstable reading / note off pitch"
-                                       : juce::String (juce::CharPointer_UTF8 ("lectura inestable / nota desafinada")));
+    legend (ui::palette::text.withAlpha (0.9f), english ? "stable reading" : "lectura estable");
+    legend (ui::palette::textDim.withAlpha (0.5f), english ? "unstable reading" : "lectura inestable");
+    legend (ui::palette::turquoise, english ? "note in tune" : "nota afinada");
+    legend (ui::palette::sand, english ? "note off pitch" : "nota desafinada");
     legend (ui::palette::turquoise.withAlpha (0.25f),
-            english ? "in-tune band" : juce::String (juce::CharPointer_UTF8 ("margen de afinaci\xc3\xb3n")));
+            (english ? juce::String ("in-tune band, ")
+                     : juce::String (juce::CharPointer_UTF8 ("margen de afinaci\xc3\xb3n, ")))
+                + juce::String (juce::CharPointer_UTF8 ("\xc2\xb1"))
+                + report::formatNumber (style.toleranceCents, 1, english) + " ct");
 
     return image;
 }

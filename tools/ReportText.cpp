@@ -93,9 +93,9 @@ juce::String formatCents (double cents, bool english)
     return (cents >= 0.05 ? "+" : "") + formatNumber (cents, 1, english) + " ct";
 }
 
-juce::String formatTime (double seconds, bool english)
+juce::String formatTime (double seconds, bool english, bool inMinutes)
 {
-    if (seconds < 60.0 - 0.005)
+    if (seconds < 60.0 - 0.005 && ! inMinutes)
         return formatNumber (seconds, 2, english);
 
     // Rounded to tenths first, so that 119.96 s reads 2:00.0 and not 1:60.0.
@@ -103,6 +103,11 @@ juce::String formatTime (double seconds, bool english)
     const auto minutes = tenths / 600;
     const double rest = (double) (tenths - minutes * 600) / 10.0;
     return juce::String (minutes) + ":" + (rest < 10.0 ? "0" : "") + formatNumber (rest, 1, english);
+}
+
+juce::String timeUnit (double seconds)
+{
+    return seconds < 60.0 - 0.005 ? " s" : " min";
 }
 
 bool isInTune (double cents, double toleranceCents)
@@ -115,11 +120,16 @@ juce::String heading (const AudioFileDescription& file, const ReportStyle& style
 {
     const bool english = style.english;
     auto text = file.name + " (" + file.formatName + ", " + formatNumber (std::round (file.sampleRate), 0, english)
-              + " Hz, " + channelsText (file, english) + ", " + formatTime (file.durationSeconds, english) + " s, ";
+              + " Hz, " + channelsText (file, english) + ", " + formatTime (file.durationSeconds, english)
+              + timeUnit (file.durationSeconds) + ", ";
 
     if (file.startSeconds > 0.0 || file.endSeconds < file.durationSeconds - 1.0e-9)
-        text << pick (english, "analysed ", "analizado ") << formatTime (file.startSeconds, english)
-             << utf8 (u8"\u2013") << formatTime (file.endSeconds, english) << " s, ";
+    {
+        const bool minutes = file.endSeconds >= 60.0 - 0.005;
+        text << pick (english, "analysed ", "analizado ") << formatTime (file.startSeconds, english, minutes)
+             << utf8 (u8"\u2013") << formatTime (file.endSeconds, english, minutes) << timeUnit (file.endSeconds)
+             << ", ";
+    }
 
     return text + noteName (69, english) + " = " + juce::String (style.a4) + " Hz)";
 }
@@ -134,6 +144,40 @@ juce::String coarsePeriodWarning (const AudioFileDescription& file, bool english
         "  warning: above about 461 kHz the tuner keeps its coarse period; readings may be several cents sharp",
         "  aviso: por encima de unos 461 kHz el afinador usa su periodo aproximado; las lecturas pueden salir "
         "varios cents altas");
+}
+
+juce::String lowRateWarning (const AudioFileDescription& file, bool english)
+{
+    // Measured with harmonic tones 5 cents sharp on every semitone from A1
+    // to C7, at the lowest rate of each band (from 32 kHz: within 0.4 ct).
+    struct Band
+    {
+        double below;
+        const char* englishText;
+        const char* spanishText;
+    };
+
+    static const Band bands[] = {
+        { 10000.0,
+          "cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 23 ct above, and the "
+          "highest notes may read an octave low",
+          u8"los cents son menos exactos: 1 ct de error como mucho hasta 500 Hz, 5 ct hasta 1 kHz, hasta 23 ct "
+          u8"por encima, y las notas m\u00e1s agudas pueden leerse una octava abajo" },
+        { 14000.0, "cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 12 ct above",
+          u8"los cents son menos exactos: 1 ct de error como mucho hasta 500 Hz, 5 ct hasta 1 kHz, hasta 12 ct "
+          u8"por encima" },
+        { 20000.0, "cents are less exact: within 1 ct up to 1 kHz, off by up to 4 ct above",
+          u8"los cents son menos exactos: 1 ct de error como mucho hasta 1 kHz, hasta 4 ct por encima" },
+        { 32000.0, "cents are less exact: within 0.5 ct up to 1 kHz, off by up to 2 ct above",
+          u8"los cents son menos exactos: 0,5 ct de error como mucho hasta 1 kHz, hasta 2 ct por encima" },
+    };
+
+    for (const auto& band : bands)
+        if (file.sampleRate < band.below)
+            return pick (english, "  warning: at ", "  aviso: a ") + formatNumber (file.sampleRate, 0, english) + " Hz "
+                 + pick (english, band.englishText, band.spanishText);
+
+    return {};
 }
 
 juce::StringArray noteLines (const std::vector<HeldNote>& notes, const ReportStyle& style)
@@ -152,8 +196,8 @@ juce::StringArray noteLines (const std::vector<HeldNote>& notes, const ReportSty
     for (const auto& note : notes)
     {
         Columns c;
-        c.times = formatTime (note.startSeconds, english) + utf8 (u8"\u2013") + formatTime (note.endSeconds, english)
-                + (anyMinutes ? "" : " s");
+        c.times = formatTime (note.startSeconds, english, anyMinutes) + utf8 (u8"\u2013")
+                + formatTime (note.endSeconds, english, anyMinutes) + (anyMinutes ? " min" : " s");
         c.name = noteName (note.note, english);
         c.cents = formatCents (note.centreCents, english);
         c.frequency = formatNumber (note.frequency, 2, english) + " Hz";

@@ -51,8 +51,13 @@ juce::String formatNumber (double value, int decimals, bool english);
 juce::String formatCents (double cents, bool english);
 
 /** A time in the report: seconds with two decimals below one minute, from
-    one minute on m:ss.s. */
-juce::String formatTime (double seconds, bool english);
+    one minute on m:ss.s (also below a minute when `minutes` asks for it, so
+    that the two ends of a range read alike). */
+juce::String formatTime (double seconds, bool english, bool minutes = false);
+
+/** The unit after a time or a range that ends at `seconds`: " s", or from
+    one minute on " min" for the m:ss.s form. */
+juce::String timeUnit (double seconds);
 
 /** A note counts as in tune when its centre, as shown with one decimal, lies
     within +-toleranceCents (the plug-in's band is inTuneLimitCents). */
@@ -68,6 +73,10 @@ juce::String summary (const std::vector<HeldNote>& notes, const ReportStyle& sty
 /** The warning the heading carries at rates where the analyser keeps its
     coarse period, or empty. */
 juce::String coarsePeriodWarning (const AudioFileDescription& file, bool english);
+
+/** The warning the heading carries below 32 kHz, with the errors measured on
+    steady tones at such rates, or empty. */
+juce::String lowRateWarning (const AudioFileDescription& file, bool english);
 } // namespace report
 
 namespace json

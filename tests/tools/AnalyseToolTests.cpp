@@ -2,6 +2,7 @@
 // against the engine driven in process, its report, its inputs and its errors.
 #include <gtest/gtest.h>
 
+#include "PitchPlot.h"
 #include "ToolTestSupport.h"
 #include <juce_graphics/juce_graphics.h>
 #include "analysis/PitchAnalyser.h"
@@ -242,7 +243,6 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
 // note's border, re-plucks without a gap and a fast picked scale.
 TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
 {
-    const double sampleRate = 48000.0;
     using Curve = std::function<double (double)>;
     const auto twoPi = juce::MathConstants<double>::twoPi;
 
@@ -267,6 +267,15 @@ TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
         Curve frequency, amplitude;
         std::vector<ToneSpec> notes; // expected, in order
         double centsTolerance;
+        double rate = 48000.0;
+    };
+
+    auto tremolo = [twoPi] (double rate) -> Curve
+    { return [=] (double t) { return 0.4 * (1.0 - 0.9 * (0.5 + 0.5 * std::sin (twoPi * rate * t))); }; };
+    auto steadyPitch = [] (int note, double cents) -> Curve
+    { return [=] (double) { return frequencyOf (note, cents); }; };
+    auto repluckedPitch = [] (int note, double period) -> Curve {
+        return [=] (double t) { return frequencyOf (note, t < period ? -20.0 : t < 2 * period ? -10.0 : 0.0); };
     };
 
     const std::vector<int> scale { 60, 62, 64, 65, 67, 69, 71, 72 };
@@ -311,16 +320,57 @@ TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
           plucks (0.15, 0.1),
           { { 60, 0.0 }, { 62, 0.0 }, { 64, 0.0 }, { 65, 0.0 }, { 67, 0.0 }, { 69, 0.0 }, { 71, 0.0 }, { 72, 0.0 } },
           2.0 },
+        // Blocks shorter than half a period of these notes: the level of
+        // single blocks swings by more than an attack's rise in every cycle.
+        { "a bass's E1", 2.0, steadyPitch (28, 0.0), steady (0.4), { { 28, 0.0 } }, 1.0 },
+        { "a bass's A1", 2.0, steadyPitch (33, 0.0), steady (0.4), { { 33, 0.0 } }, 1.0 },
+        { "a five-string bass's B0", 2.0, steadyPitch (23, 0.0), steady (0.4), { { 23, 0.0 } }, 1.0 },
+        { "E1 plucked three times",
+          3.0,
+          repluckedPitch (28, 1.0),
+          plucks (1.0, 0.8),
+          { { 28, -20.0 }, { 28, -10.0 }, { 28, 0.0 } },
+          1.0 },
+        { "B0 plucked three times",
+          3.0,
+          repluckedPitch (23, 1.0),
+          plucks (1.0, 0.8),
+          { { 23, -20.0 }, { 23, -10.0 }, { 23, 0.0 } },
+          1.0 },
+        { "G3 with a 90 % tremolo at 4 Hz", 3.0, steadyPitch (55, 0.0), tremolo (4.0), { { 55, 0.0 } }, 1.0 },
+        { "G3 with a 90 % tremolo at 8 Hz", 3.0, steadyPitch (55, 0.0), tremolo (8.0), { { 55, 0.0 } }, 1.0 },
+        // Re-plucks at low rates, where hops are longer and fewer.
+        { "A2 plucked three times at 8 kHz",
+          2.4,
+          repluckedPitch (45, 0.8),
+          plucks (0.8, 0.6),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } },
+          1.0,
+          8000.0 },
+        { "A2 plucked three times at 16 kHz",
+          2.4,
+          repluckedPitch (45, 0.8),
+          plucks (0.8, 0.6),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } },
+          1.0,
+          16000.0 },
+        { "A2 plucked three times at 22.05 kHz",
+          2.4,
+          repluckedPitch (45, 0.8),
+          plucks (0.8, 0.6),
+          { { 45, -20.0 }, { 45, -10.0 }, { 45, 0.0 } },
+          1.0,
+          22050.0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples;
-        appendSilence (samples, sampleRate, 0.1);
-        appendPlayedTone (samples, sampleRate, c.seconds, c.frequency, c.amplitude);
-        appendSilence (samples, sampleRate, 0.1);
-        ASSERT_TRUE (writeAudioFile (scratch.file ("played.wav"), FileKind::wavFloat, sampleRate, { samples }));
+        appendSilence (samples, c.rate, 0.1);
+        appendPlayedTone (samples, c.rate, c.seconds, c.frequency, c.amplitude);
+        appendSilence (samples, c.rate, 0.1);
+        ASSERT_TRUE (writeAudioFile (scratch.file ("played.wav"), FileKind::wavFloat, c.rate, { samples }));
 
         const auto result = run ({ "--lang", "en", "played.wav" });
         ASSERT_EQ (result.exitCode, 0) << result.err;
@@ -420,6 +470,100 @@ TEST_F (AnalyseTool, ReadsEveryCommonFormat)
 }
 
 //==============================================================================
+// What phones and cameras record, and what libsndfile cannot read, through
+// FFmpeg: the first audio stream, named in the heading.
+TEST_F (AnalyseTool, ReadsPhonesAndVideosThroughFfmpeg)
+{
+    const auto samples = noteSequence (48000.0, { { 57, 10.0 } });
+    const auto other = noteSequence (48000.0, { { 64, -20.0 } });
+    ASSERT_TRUE (writeAudioFile (scratch.file ("tone.wav"), FileKind::wav16, 48000.0, { samples }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("other.wav"), FileKind::wav16, 48000.0, { other }));
+    const juce::StringArray picture { "-f", "lavfi", "-i", "color=c=black:s=32x32:r=10:d=1" };
+
+    struct FfmpegCase
+    {
+        const char* name;
+        juce::StringArray arguments; // ffmpeg's, after the picture and the sounds it takes
+        bool withPicture, withSecondSound;
+        const char* formatName;
+    };
+
+    const FfmpegCase cases[] = {
+        { "tone.m4a", { "-c:a", "aac" }, false, false, "M4A, AAC" },
+        { "phone.mp4", { "-map", "0:v", "-map", "1:a", "-c:v", "mpeg4", "-c:a", "aac" }, true, false, "MP4, AAC" },
+        { "two.mov",
+          { "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "mpeg4", "-c:a", "aac" },
+          true,
+          true,
+          "MOV, AAC, audio stream 1 of 2" },
+        { "tone.mkv", { "-c:a", "libvorbis" }, false, false, "Matroska, Vorbis" },
+        { "tone.webm", { "-c:a", "libopus" }, false, false, "WebM, Opus" },
+        { "tone.wma", { "-c:a", "wmav2" }, false, false, "WMA" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray arguments;
+
+        if (c.withPicture)
+            arguments.addArray (picture);
+
+        arguments.addArray ({ "-i", "@tone.wav" });
+
+        if (c.withSecondSound)
+            arguments.addArray ({ "-i", "@other.wav" });
+
+        arguments.addArray (c.arguments);
+        arguments.add (juce::String ("@") + c.name);
+        ASSERT_TRUE (runFfmpeg (arguments, scratch.folder));
+
+        const auto result = run ({ "--lang", "en", c.name });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_TRUE (result.err.isEmpty()) << result.err;
+        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz"))
+            << result.out;
+
+        const auto notes = noteLinesOf (result);
+        ASSERT_EQ (notes.size(), 1) << result.out;
+        EXPECT_EQ (noteOf (notes[0]), "A3");
+        EXPECT_NEAR (centsOf (notes[0]), 10.0, 1.0);
+    }
+
+    // An MP3 with a damaged stretch: the decoder resynchronises, the notes
+    // after it are analysed, one warning says where, and none of the
+    // decoder's own complaints reaches the terminal.
+    const auto three = noteSequence (48000.0, { { 57, 0.0 }, { 64, 0.0 }, { 69, 0.0 } });
+    ASSERT_TRUE (writeAudioFile (scratch.file ("three.wav"), FileKind::wav16, 48000.0, { three }));
+    ASSERT_TRUE (
+        runFfmpeg ({ "-i", "@three.wav", "-c:a", "libmp3lame", "-b:a", "128k", "@three.mp3" }, scratch.folder));
+    juce::MemoryBlock mp3;
+    ASSERT_TRUE (scratch.file ("three.mp3").loadFileAsData (mp3));
+    juce::Random random (21);
+
+    for (size_t i = mp3.getSize() * 2 / 5; i < mp3.getSize() * 2 / 5 + 3000; ++i)
+        mp3[i] = (char) random.nextInt (256);
+
+    scratch.file ("damaged.mp3").replaceWithData (mp3.getData(), mp3.getSize());
+
+    for (const auto* language : { "en", "es" })
+    {
+        SCOPED_TRACE (language);
+        const bool english = juce::String (language) == "en";
+        const auto result = run ({ "--lang", language, "damaged.mp3" });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
+        ASSERT_EQ (warnings.size(), 1) << result.err;
+        EXPECT_TRUE (
+            warnings[0].contains (english ? ": warning: damaged at 1." : utf8 (u8": aviso: da\u00f1ado a los 1,")))
+            << warnings[0];
+        const auto notes = noteLinesOf (result);
+        ASSERT_GE (notes.size(), 3) << result.out;
+        EXPECT_EQ (noteOf (notes[notes.size() - 1]), english ? "A4" : "La4") << result.out;
+    }
+}
+
+//==============================================================================
 // Files that stop before their header says they do: analysed as far as they
 // go, with one warning; and a file read from standard input.
 TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
@@ -459,7 +603,7 @@ TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
 
     const CutCase cases[] = {
         { "zero.wav", "header was never finished", 2 },
-        { "pipe.wav", "header promises more audio than the file holds", 2 },
+        { "pipe.wav", nullptr, 2 }, // streamed: its length was unknown when the header went out
         { "cut.wav", "analysing the 1.00 s it holds", 1 },
         { "cut.flac", "ends early", 1 },
     };
@@ -470,11 +614,18 @@ TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
         const auto result = run ({ "--lang", "en", c.name });
         ASSERT_EQ (result.exitCode, 0) << result.err;
         const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
+        EXPECT_EQ (noteLinesOf (result).size(), c.notes) << result.out;
+
+        if (c.warning == nullptr)
+        {
+            EXPECT_TRUE (result.err.isEmpty()) << result.err;
+            continue;
+        }
+
         ASSERT_EQ (warnings.size(), 1) << result.err;
         EXPECT_TRUE (warnings[0].startsWith (juce::String ("orvintal-analyse: ") + c.name + ": warning: "))
             << warnings[0];
         EXPECT_TRUE (warnings[0].contains (c.warning)) << warnings[0];
-        EXPECT_EQ (noteLinesOf (result).size(), c.notes) << result.out;
     }
 
     // Standard input, also as a WAV whose sizes a pipe left at 0.
@@ -507,6 +658,11 @@ TEST_F (AnalyseTool, AnalysesFloatFilesHoldingNaNAndInfinity)
     const auto notes = noteLinesOf (result);
     ASSERT_GE (notes.size(), 1) << result.out;
     EXPECT_EQ (noteOf (notes[0]), "A3");
+
+    // Reported once, where the first one lies.
+    const auto warnings = juce::StringArray::fromLines (result.err.trimEnd());
+    ASSERT_EQ (warnings.size(), 1) << result.err;
+    EXPECT_TRUE (warnings[0].contains ("not numbers (NaN or infinity), the first at 0.30 s")) << warnings[0];
 }
 
 //==============================================================================
@@ -550,6 +706,16 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
     ASSERT_TRUE (writeAudioFile (scratch.file ("nosamples.wav"), FileKind::wav16, sampleRate, { {} }));
     ASSERT_TRUE (writeAudioFile (scratch.file ("slow.wav"), FileKind::wav16, 4000.0, { tone }));
 
+    // Headers whose rate libsndfile refuses with an internal error.
+    for (const auto& [name, rate] : { std::pair<const char*, juce::uint32> { "rate0.wav", 0u },
+                                      std::pair<const char*, juce::uint32> { "rate4g.wav", 4000000000u } })
+    {
+        juce::MemoryBlock wav;
+        ASSERT_TRUE (scratch.file ("good.wav").loadFileAsData (wav));
+        std::memcpy (static_cast<char*> (wav.getData()) + 24, &rate, 4);
+        scratch.file (name).replaceWithData (wav.getData(), wav.getSize());
+    }
+
     scratch.file ("notes.txt").replaceWithText ("A2 E3 C#4\n");
     scratch.file ("empty.wav").create();
     scratch.file ("folder.wav").createDirectory();
@@ -569,6 +735,8 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
         { "unknown.wav", "cannot be decoded: Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk" },
         { "nosamples.wav", "WAV file that holds no audio samples" },
         { "slow.wav", "WAV file at 4000 Hz: the tool reads sample rates from 8000 to 768000 Hz" },
+        { "rate0.wav", "WAV file at 0 Hz: the tool reads sample rates from 8000 to 768000 Hz" },
+        { "rate4g.wav", "WAV file at 4000000000 Hz: the tool reads sample rates from 8000 to 768000 Hz" },
     };
 
     for (const auto& c : cases)
@@ -587,6 +755,10 @@ TEST_F (AnalyseTool, EveryBadFileFailsAloneWithItsReason)
         EXPECT_EQ (noteLinesOf (result).size(), 2) << result.out;
         EXPECT_FALSE (result.out.contains (c.name)) << result.out;
     }
+
+    // libsndfile's reasons are English: in Spanish they are told in Spanish.
+    const auto spanish = run ({ "--lang", "es", "garbage.wav" });
+    EXPECT_TRUE (spanish.err.contains (utf8 (u8"no se puede decodificar: no tiene el bloque 'data'"))) << spanish.err;
 }
 
 TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
@@ -609,6 +781,10 @@ TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
         { "--start", "10", "--end", "5", "x.wav" },
         { "--channel", "0", "x.wav" },
         { "--plot", "a.png", "x.wav", "y.wav" },
+        { "-", "-" },
+        { "x.wav", "--", "-", "-" },
+        { "--plot", "a.jpg", "x.wav" },
+        { "--plot", "no-such-folder/a.png", "x.wav" },
     };
 
     for (const auto& arguments : cases)
@@ -620,6 +796,15 @@ TEST_F (AnalyseTool, UsageErrorsExitWithTwo)
         EXPECT_EQ (juce::StringArray::fromLines (result.err.trimEnd()).size(), 1) << result.err;
         EXPECT_TRUE (result.err.startsWith ("orvintal-analyse: ")) << result.err;
     }
+
+    // The new refusals name their reason, in the language asked for.
+    EXPECT_TRUE (run ({ "--lang", "en", "-", "-" }).err.contains ("standard input ('-') can be given only once"));
+    EXPECT_TRUE (run ({ "--lang", "es", "-", "-" })
+                     .err.contains (utf8 (u8"la entrada est\u00e1ndar ('-') solo puede indicarse una vez")));
+    EXPECT_TRUE (run ({ "--lang", "en", "--plot", "a.JPG", "x.wav" })
+                     .err.contains ("--plot writes a PNG image: give a name ending in .png, not 'a.JPG'"));
+    EXPECT_TRUE (run ({ "--lang", "en", "--plot", "no-such-folder/a.png", "x.wav" })
+                     .err.contains ("--plot: there is no folder 'no-such-folder' to write a.png into"));
 
     // The limits themselves are accepted, in both spellings.
     ASSERT_TRUE (
@@ -869,11 +1054,11 @@ TEST_F (AnalyseTool, LongFilesKeepTheirColumnsAndCanBeCut)
 
     const auto whole = run ({ "--lang", "en", "long.wav" });
     ASSERT_EQ (whole.exitCode, 0) << whole.err;
-    EXPECT_TRUE (whole.outLines()[0].contains ("1:51.5 s")) << whole.out;
+    EXPECT_TRUE (whole.outLines()[0].contains ("1:51.5 min,")) << whole.out;
     const auto notes = noteLinesOf (whole);
     ASSERT_EQ (notes.size(), 3) << whole.out;
-    EXPECT_TRUE (notes[0].trim().startsWith ("2.")) << notes[0];
-    EXPECT_FALSE (notes[0].contains (":")) << notes[0];
+    EXPECT_TRUE (notes[0].trim().startsWith ("0:02.")) << notes[0];
+    EXPECT_TRUE (notes[0].contains (" min ")) << notes[0];
     EXPECT_TRUE (notes[1].trim().startsWith ("1:01.")) << notes[1];
     EXPECT_TRUE (notes[1].contains (utf8 (u8"\u20131:02."))) << notes[1];
     EXPECT_TRUE (notes[2].trim().startsWith ("1:50.")) << notes[2];
@@ -883,7 +1068,7 @@ TEST_F (AnalyseTool, LongFilesKeepTheirColumnsAndCanBeCut)
 
     const auto part = run ({ "--lang", "es", "--start", "1:00", "--end=100", "long.wav" });
     ASSERT_EQ (part.exitCode, 0) << part.err;
-    EXPECT_TRUE (part.outLines()[0].contains (utf8 (u8"analizado 1:00,0\u20131:40,0 s"))) << part.out;
+    EXPECT_TRUE (part.outLines()[0].contains (utf8 (u8"analizado 1:00,0\u20131:40,0 min"))) << part.out;
     const auto partNotes = noteLinesOf (part);
     ASSERT_EQ (partNotes.size(), 1) << part.out;
     EXPECT_EQ (noteOf (partNotes[0]), utf8 (u8"Do\u266f4"));
@@ -980,6 +1165,46 @@ TEST_F (AnalyseTool, ChannelsAndRatesGetTheirNotices)
         }
 
         EXPECT_EQ (result.out.contains ("coarse period"), arguments.contains ("fast.wav")) << result.out;
+    }
+
+    // Below 32 kHz the heading says how closely cents are measured, and the
+    // figure it gives holds for G6 5 cents sharp (read +8.8 at 8 kHz).
+    struct LowRate
+    {
+        double rate;
+        const char* warning; // nullptr: none
+        double centsError;
+    };
+
+    const LowRate lowRates[] = {
+        { 8000.0, "at 8000 Hz cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 23",
+          23.0 },
+        { 11025.0, "at 11025 Hz cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 12",
+          12.0 },
+        { 16000.0, "at 16000 Hz cents are less exact: within 1 ct up to 1 kHz, off by up to 4 ct above", 4.0 },
+        { 22050.0, "at 22050 Hz cents are less exact: within 0.5 ct up to 1 kHz, off by up to 2 ct above", 2.0 },
+        { 32000.0, nullptr, 0.4 },
+    };
+
+    for (const auto& c : lowRates)
+    {
+        SCOPED_TRACE (c.rate);
+        std::vector<float> g6;
+        appendSilence (g6, c.rate, 0.1);
+        appendTone (g6, c.rate, frequencyOf (91, 5.0), 0.8);
+        ASSERT_TRUE (writeAudioFile (scratch.file ("g6.wav"), FileKind::wav16, c.rate, { g6 }));
+        const auto result = run ({ "--lang", "en", "g6.wav" });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.outLines()[1].startsWith ("  warning: "), c.warning != nullptr) << result.out;
+
+        if (c.warning != nullptr)
+        {
+            EXPECT_TRUE (result.outLines()[1].contains (c.warning)) << result.out;
+        }
+
+        const auto notes = noteLinesOf (result);
+        ASSERT_EQ (notes.size(), 1) << result.out;
+        EXPECT_NEAR (centsOf (notes[0]), 5.0, c.centsError);
     }
 }
 
@@ -1081,47 +1306,103 @@ TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
         appendTone (samples, sampleRate, frequencyOf (45 + i % 12, 0.0), 6.0); // 20 minutes
 
     ASSERT_TRUE (writeAudioFile (scratch.file ("long.wav"), FileKind::wav16, sampleRate, { samples }));
+    ASSERT_TRUE (writeAudioFile (scratch.file ("short.wav"), FileKind::wav16, sampleRate,
+                                 { noteSequence (sampleRate, { { 57, 0.0 } }) }));
 
-    const int master = posix_openpt (O_RDWR | O_NOCTTY);
-    ASSERT_GE (master, 0);
-    ASSERT_EQ (grantpt (master), 0);
-    ASSERT_EQ (unlockpt (master), 0);
-    const int terminal = open (ptsname (master), O_RDWR | O_NOCTTY);
-    ASSERT_GE (terminal, 0);
+    struct InterruptCase
+    {
+        juce::StringArray arguments;
+        juce::int64 outputBefore; // bytes of output to wait for before interrupting
+    };
 
-    const auto outFile = scratch.file ("rows.csv");
-    const int child = startTool ({ "--csv", "long.wav" }, scratch.folder, outFile, terminal);
-    ASSERT_GT (child, 0);
+    const InterruptCase cases[] = {
+        { { "--csv", "long.wav" }, 20000 },
+        { { "--json", "--jobs", "1", "short.wav", "long.wav" }, 100 },
+        { { "--lang", "es", "--json", "long.wav" }, 0 },
+    };
 
-    // Once some rows are out (a progress line is up by then), interrupt.
-    for (int waited = 0; waited < 200 && outFile.getSize() < 20000; ++waited)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const bool csvOut = c.arguments.contains ("--csv");
+        const bool english = ! c.arguments.contains ("es");
 
-    kill (child, SIGINT);
-    const int status = waitForTool (child);
-    close (terminal);
-    EXPECT_EQ (status, 130);
+        const int master = posix_openpt (O_RDWR | O_NOCTTY);
+        ASSERT_GE (master, 0);
+        ASSERT_EQ (grantpt (master), 0);
+        ASSERT_EQ (unlockpt (master), 0);
+        const int terminal = open (ptsname (master), O_RDWR | O_NOCTTY);
+        ASSERT_GE (terminal, 0);
 
-    std::string shown;
-    char buffer[4096];
-    fcntl (master, F_SETFL, O_NONBLOCK);
+        const auto outFile = scratch.file ("out.txt");
+        outFile.deleteFile();
+        const int child = startTool (c.arguments, scratch.folder, outFile, terminal);
+        ASSERT_GT (child, 0);
 
-    for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
-        shown.append (buffer, (size_t) n);
+        // Once the progress line is up and some output is out, interrupt.
+        std::string shown;
+        char buffer[4096];
+        fcntl (master, F_SETFL, O_NONBLOCK);
 
-    close (master);
-    EXPECT_NE (shown.find ("long.wav: "), std::string::npos) << shown;
-    ASSERT_FALSE (shown.empty());
-    EXPECT_EQ (shown.back(), '\r') << "the progress line was not cleared: " << shown;
+        for (int waited = 0; waited < 2000; ++waited)
+        {
+            for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
+                shown.append (buffer, (size_t) n);
 
-    const auto csvText = outFile.loadFileAsString();
-    ASSERT_TRUE (csvText.endsWith ("\n"));
-    const auto rows = juce::StringArray::fromLines (csvText.trimEnd());
-    EXPECT_GT (rows.size(), 10);
-    EXPECT_LT (rows.size(), (int) (20 * 60 * sampleRate / 128)) << "the whole file was analysed";
+            if (shown.find ("long.wav: ") != std::string::npos && outFile.getSize() >= c.outputBefore)
+                break;
 
-    for (const auto& row : rows)
-        ASSERT_EQ (juce::StringArray::fromTokens (row, ",", "").size(), 6) << row;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        kill (child, SIGINT);
+        const int status = waitForTool (child);
+        close (terminal);
+        EXPECT_EQ (status, 130);
+
+        for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
+            shown.append (buffer, (size_t) n);
+
+        close (master);
+
+        // The progress line is cleared, then the interruption is told.
+        const std::string told = english ? "\rorvintal-analyse: interrupted\r\n"
+                                         : "\rorvintal-analyse: interrumpido\r\n";
+        EXPECT_NE (shown.find ("long.wav: "), std::string::npos) << shown;
+        ASSERT_GE (shown.size(), told.size()) << shown;
+        EXPECT_EQ (shown.substr (shown.size() - told.size()), told) << shown;
+
+        const auto text = outFile.loadFileAsString();
+        ASSERT_TRUE (text.endsWith ("\n"));
+
+        if (csvOut)
+        {
+            auto rows = juce::StringArray::fromLines (text.trimEnd());
+            EXPECT_GT (rows.size(), 10);
+            EXPECT_LT (rows.size(), (int) (20 * 60 * sampleRate / 128)) << "the whole file was analysed";
+            EXPECT_EQ (rows[rows.size() - 1], "# interrupted");
+            rows.remove (rows.size() - 1);
+
+            for (const auto& row : rows)
+                ASSERT_EQ (juce::StringArray::fromTokens (row, ",", "").size(), 6) << row;
+        }
+        else
+        {
+            // Still one JSON document, its last element saying so.
+            juce::var document;
+            ASSERT_TRUE (juce::JSON::parse (text, document).wasOk()) << text;
+            ASSERT_TRUE (document.isArray()) << text;
+            const auto& files = *document.getArray();
+            ASSERT_GE (files.size(), 1);
+            EXPECT_TRUE ((bool) files.getLast()["interrupted"]) << text;
+
+            if (c.arguments.contains ("short.wav"))
+            {
+                ASSERT_EQ (files.size(), 2) << text;
+                EXPECT_EQ (files[0]["file"].toString(), "short.wav");
+            }
+        }
+    }
 }
 
 //==============================================================================
@@ -1130,41 +1411,65 @@ TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
 TEST_F (AnalyseTool, PlotDrawsThePitchInThePluginsColours)
 {
     ASSERT_TRUE (writeAudioFile (scratch.file ("a.wav"), FileKind::wav16, 48000.0,
-                                 { noteSequence (48000.0, { { 57, 0.0 }, { 64, -20.0 } }) }));
+                                 { noteSequence (48000.0, { { 57, 0.0 }, { 64, -20.0 }, { 60, -2.0 } }) }));
     const auto result = run ({ "--lang", "en", "--plot", "pitch.png", "a.wav" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (noteLinesOf (result).size(), 2) << result.out;
+    EXPECT_EQ (noteLinesOf (result).size(), 3) << result.out;
 
     const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("pitch.png"));
     ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 1400);
-    EXPECT_EQ (image.getHeight(), 640);
+    EXPECT_EQ (image.getWidth(), plotlayout::width);
+    EXPECT_EQ (image.getHeight(), plotlayout::height);
     EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), juce::Colour (0xff0c1112).getARGB()); // the window background
 
-    // Turquoise (stable readings, the in-tune A3) and sand (the E4 20 cents
-    // flat, off pitch) both appear.
-    int turquoise = 0, sand = 0;
+    // Turquoise marks the notes in tune (A3, C4 2 cents flat) and sand the
+    // one off pitch (E4 20 cents flat), nothing else: in the cents lane, the
+    // sand bar lies 20 cents below the centre line, the turquoise ones (and
+    // their figures above them) no lower than 2 cents below it.
+    auto near = [] (juce::Colour c, juce::uint32 rgb)
+    {
+        return std::abs (c.getRed() - (int) ((rgb >> 16) & 0xff)) < 12
+            && std::abs (c.getGreen() - (int) ((rgb >> 8) & 0xff)) < 12
+            && std::abs (c.getBlue() - (int) (rgb & 0xff)) < 12;
+    };
+
+    const float centre = 0.5f * (plotlayout::centsTop + plotlayout::centsBottom);
+    const float perCent = 0.5f * (plotlayout::centsBottom - plotlayout::centsTop) / 50.0f;
+    int turquoise = 0, sand = 0, sandInLane = 0;
+    double sandLaneY = 0.0;
 
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
         {
             const auto c = image.getPixelAt (x, y);
-            turquoise += (std::abs (c.getRed() - 0x3c) < 12 && std::abs (c.getGreen() - 0xc8) < 12
-                          && std::abs (c.getBlue() - 0xb4) < 12)
-                           ? 1
-                           : 0;
-            sand += (std::abs (c.getRed() - 0xd9) < 12 && std::abs (c.getGreen() - 0xc9) < 12
-                     && std::abs (c.getBlue() - 0xa3) < 12)
-                      ? 1
-                      : 0;
+            const bool inLane = y > (int) plotlayout::centsTop && y < (int) plotlayout::centsBottom;
+
+            if (near (c, 0x3cc8b4))
+            {
+                ++turquoise;
+
+                if (inLane && x > 100)
+                {
+                    EXPECT_LT (y - centre, 2.0f * perCent + 4.0f) << x << "," << y; // its figure lies above
+                }
+            }
+
+            if (near (c, 0xd9c9a3))
+            {
+                ++sand;
+                sandInLane += inLane ? 1 : 0;
+                sandLaneY += inLane ? y : 0;
+            }
         }
 
     EXPECT_GT (turquoise, 500);
     EXPECT_GT (sand, 200);
+    ASSERT_GT (sandInLane, 200);
+    EXPECT_NEAR (sandLaneY / sandInLane, centre + 20.0f * perCent, 6.0);
 
-    // An unwritable picture is an error of its own; the report is still printed.
+    // The picture's name and folder are checked before any analysis.
     const auto unwritable = run ({ "--lang", "en", "--plot", "no/such/folder/p.png", "a.wav" });
-    EXPECT_EQ (unwritable.exitCode, 1);
-    EXPECT_TRUE (unwritable.err.contains ("no/such/folder/p.png: ")) << unwritable.err;
-    EXPECT_EQ (noteLinesOf (unwritable).size(), 2);
+    EXPECT_EQ (unwritable.exitCode, 2);
+    EXPECT_TRUE (unwritable.err.contains ("no folder 'no/such/folder'")) << unwritable.err;
+    EXPECT_TRUE (unwritable.out.isEmpty()) << unwritable.out;
 }

@@ -21,6 +21,7 @@ struct Stretch
     float confidence = 0.9f;
     double vibratoCents = 0.0, vibratoHz = 0.0;
     float levelFrom = -20.0f, levelTo = NAN;
+    double tremoloDb = 0.0, tremoloHz = 0.0; // level swing either way, as a tremolo or a low note's cycles
 };
 
 struct Expected
@@ -59,7 +60,8 @@ std::vector<HeldNote> track (const std::vector<Stretch>& stretches)
             reading.timeSeconds = t;
             reading.frequency = s.note == 0 ? 0.0f : (float) tooltest::frequencyOf (s.note, cents);
             reading.confidence = s.note == 0 ? 0.0f : s.confidence;
-            reading.levelDb = s.levelFrom + (float) share * (levelTo - s.levelFrom);
+            reading.levelDb = s.levelFrom + (float) share * (levelTo - s.levelFrom)
+                            + (float) (s.tremoloDb * std::sin (juce::MathConstants<double>::twoPi * s.tremoloHz * t));
             tracker.add (reading);
         }
     }
@@ -123,6 +125,29 @@ const NoteCase noteCases[] = {
       { { 60, 45, -20.0 }, { 60, 45, -10.0 }, { 60, 45, 0.0 } },
       { { 45, -10.0 } } },
     { "a note at the very end is reported", { { 5, 0, 0.0 }, { 9, 45, 0.0, NAN, 0.6f } }, { { 45, 0.0, 0.05, 0.13 } } },
+    { "a bass E1 whose block levels swing 10 dB either way within its cycles is one note",
+      { { 200, 28, -3.0, NAN, 0.9f, 0.0, 0.0, -20.0f, NAN, 10.0, 41.2 } },
+      { { 28, -3.0, 0.0, 1.99 } } },
+    { "a tremolo of 20 dB at 4 Hz is one note",
+      { { 200, 55, 4.0, NAN, 0.9f, 0.0, 0.0, -20.0f, NAN, 10.0, 4.0 } },
+      { { 55, 4.0 } } },
+    { "a tremolo of 20 dB at 8 Hz is one note",
+      { { 200, 55, 4.0, NAN, 0.9f, 0.0, 0.0, -20.0f, NAN, 10.0, 8.0 } },
+      { { 55, 4.0 } } },
+    { "a re-plucked bass note still starts a new note at each attack",
+      { { 60, 28, -20.0, NAN, 0.9f, 0.0, 0.0, -10.0f, -30.0f, 3.0, 41.2 },
+        { 60, 28, -10.0, NAN, 0.9f, 0.0, 0.0, -10.0f, -30.0f, 3.0, 41.2 } },
+      { { 28, -20.0, 0.0, 0.63 }, { 28, -10.0, 0.64, 1.19 } } },
+    { "a blip before a note's attack joins the note",
+      { { 5, 74, 5.2, NAN, 0.9f, 0.0, 0.0, -40.0f }, { 95, 74, 2.6, NAN, 0.9f, 0.0, 0.0, -10.0f } },
+      { { 74, 2.6, 0.0, 0.99 } } },
+    { "the centre covers a steady start before a vibrato sets in",
+      { { 70, 74, 35.0 }, { 130, 74, 25.0, NAN, 0.9f, 60.0, 5.0 } },
+      { { 74, 28.5 } },
+      1.5 },
+    { "a stray octave reading is bridged and left out of the centre",
+      { { 50, 81, 3.0 }, { 1, 69, 0.0 }, { 50, 81, 3.0 } },
+      { { 81, 3.0 } } },
 };
 } // namespace
 
@@ -169,6 +194,38 @@ TEST (NoteTracker, GivesFrequencyRangeDriftAndStableShare)
     const auto mixed = track ({ { 10, 64, -12.0, NAN, 0.4f }, { 30, 64, -12.0 } });
     ASSERT_EQ (mixed.size(), 1u);
     EXPECT_NEAR (mixed[0].stableShare, 0.75, 1.0e-9);
+}
+
+// One stray reading (an octave down, as the analyser gives now and then)
+// moves a note's drift by at most a cent, steady or with vibrato.
+TEST (NoteTracker, OneStrayReadingBarelyMovesTheDrift)
+{
+    const std::vector<std::vector<Stretch>> notes {
+        { { 101, 81, -10.0, 10.0 } },
+        { { 150, 81, 0.0, NAN, 0.9f, 80.0, 6.0 } },
+    };
+
+    for (const auto& clean : notes)
+        for (const int at : { 1, 40, 99 })
+        {
+            SCOPED_TRACE (at);
+            auto stray = clean;
+            stray[0].count = at;
+            const double to = std::isnan (clean[0].to) ? clean[0].from : clean[0].to;
+            const double centsAt = clean[0].from + (to - clean[0].from) * (at + 1) / (clean[0].count - 1);
+            stray[0].to = clean[0].from + (to - clean[0].from) * (at - 1) / (clean[0].count - 1);
+            auto rest = clean[0];
+            rest.count = clean[0].count - at - 1;
+            rest.from = centsAt;
+            stray.push_back ({ 1, 69, centsAt });
+            stray.push_back (rest);
+
+            const auto expected = track (clean), got = track (stray);
+            ASSERT_EQ (expected.size(), 1u);
+            ASSERT_EQ (got.size(), 1u);
+            EXPECT_NEAR (got[0].driftCents, expected[0].driftCents, 1.0);
+            EXPECT_NEAR (got[0].centreCents, expected[0].centreCents, 1.0);
+        }
 }
 
 TEST (NoteTracker, FollowsTheReferencePitchOfEachReading)

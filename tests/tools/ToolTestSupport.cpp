@@ -221,4 +221,18 @@ void appendSilence (std::vector<float>& samples, double sampleRate, double secon
 {
     samples.insert (samples.end(), (size_t) std::lround (seconds * sampleRate), 0.0f);
 }
+bool runFfmpeg (const juce::StringArray& arguments, const juce::File& folder)
+{
+    // "@name" stands for the file `name` in the folder.
+    juce::StringArray command { "ffmpeg", "-nostdin", "-v", "error", "-y" };
+    command.addArray (arguments);
+
+    for (int i = 0; i < command.size(); ++i)
+        if (command[i].startsWith ("@"))
+            command.set (i, folder.getChildFile (command[i].substring (1)).getFullPathName());
+
+    juce::ChildProcess child;
+    return child.start (command, juce::ChildProcess::wantStdErr) && child.waitForProcessToFinish (60000)
+        && child.getExitCode() == 0;
+}
 } // namespace tooltest

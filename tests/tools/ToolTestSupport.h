@@ -91,4 +91,9 @@ void appendPlayedTone (std::vector<float>& samples, double sampleRate, double se
                        const std::function<double (double)>& amplitude);
 
 void appendSilence (std::vector<float>& samples, double sampleRate, double seconds);
+
+/** Runs the ffmpeg tool (quiet, overwriting) with `arguments`, "@name"
+    standing for the file `name` in `folder`, to make the files libsndfile
+    cannot write. Returns false when it fails. */
+bool runFfmpeg (const juce::StringArray& arguments, const juce::File& folder);
 } // namespace tooltest
