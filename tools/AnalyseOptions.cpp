@@ -1,7 +1,7 @@
 #include "AnalyseOptions.h"
 
 #include "NoteTracker.h"
-#include "editor/NoteLogic.h"
+#include "model/NoteLogic.h"
 
 namespace
 {

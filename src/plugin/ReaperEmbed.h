@@ -5,8 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include "editor/NoteLogic.h"
-#include "reaper/ReaperInterfaces.h"
+#include "model/NoteLogic.h"
+#include "plugin/ReaperInterfaces.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "reaper/ReaperEmbed.h"
+#include "plugin/ReaperEmbed.h"
 
-#include "editor/LanguageSetting.h"
-#include "look/PaintLock.h"
-#include "look/Palette.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/LanguageSetting.h"
+#include "paint/PaintLock.h"
+#include "paint/Palette.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <cstring>
 #include <functional>

@@ -5,9 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/NoteLogic.h"
-#include "look/TurquesaLookAndFeel.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/NoteLogic.h"
+#include "paint/TurquesaLookAndFeel.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "editor/WindowPainting.h"
+#include "paint/WindowPainting.h"
 
-#include "look/Palette.h"
+#include "paint/Palette.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "editor/OrvintalEditor.h"
+#include "plugin/OrvintalEditor.h"
 
 #include "BinaryData.h"
-#include "editor/LanguageSetting.h"
-#include "look/PaintLock.h"
-#include "editor/WindowPainting.h"
+#include "model/LanguageSetting.h"
+#include "paint/PaintLock.h"
+#include "paint/WindowPainting.h"
 
 namespace
 {

@@ -1,8 +1,10 @@
-#include "OrvintalAudioProcessor.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
-#include "editor/OrvintalEditor.h"
-#include "processor/XmlTextSafety.h"
-#include "reaper/ReaperEmbed.h"
+#include "analysis/InputConditioning.h"
+
+#include "plugin/OrvintalEditor.h"
+#include "model/XmlTextSafety.h"
+#include "plugin/ReaperEmbed.h"
 
 namespace
 {
@@ -61,8 +63,6 @@ void OrvintalAudioProcessor::announceParameterValuesToLv2Host()
 
 void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     const int inputs = getTotalNumInputChannels();
     const int channels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -70,21 +70,11 @@ void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (inputs == 0 || channels == 0 || numSamples <= 0)
         return;
 
-    // The mix is decided by the layout alone, never by the samples, so it
-    // cannot switch from one block to the next.
+    // The mix is decided by the layout alone, never by the samples.
     const float* left = buffer.getReadPointer (0);
     const float* right = inputs >= 2 && channels >= 2 ? buffer.getReadPointer (1) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float x = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-
-        // Conditioning: the engine only ever sees finite samples within +-100.
-        x = std::isfinite (x) ? juce::jlimit (-100.0f, 100.0f, x) : 0.0f;
-
-        if (analyser.pushSample (x))
-            analyser.publish();
-    }
+    feedAnalyser (analyser, left, right, numSamples);
 }
 
 juce::VST3ClientExtensions* OrvintalAudioProcessor::getVST3ClientExtensions()

@@ -1,4 +1,4 @@
-#include "editor/NoteLogic.h"
+#include "model/NoteLogic.h"
 
 #include <cmath>
 #include <limits>
