@@ -30,7 +30,7 @@ struct FileAnalysisCallbacks
 
 struct AnalysisSettings
 {
-    int a4 = 440;                              // Hz
+    int a4 = defaultA4;                        // Hz
     int channel = -1;                          // 0-based channel to analyse alone; -1: the plug-in's own mix
     double startSeconds = 0.0;                 // part of the file to analyse
     double endSeconds = -1.0;                  // -1: to the end

@@ -3,6 +3,7 @@
 #include "analysis/InputConditioning.h"
 
 #include "plugin/OrvintalEditor.h"
+#include "model/DisplayRules.h"
 #include "model/XmlTextSafety.h"
 #include "plugin/ReaperEmbed.h"
 
@@ -33,8 +34,8 @@ OrvintalAudioProcessor::OrvintalAudioProcessor()
                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    auto parameter = std::make_unique<WholeHertzParameter> (wrapperType == wrapperType_VST3,
-                                                            juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
+    auto parameter = std::make_unique<WholeHertzParameter> (
+        wrapperType == wrapperType_VST3, juce::ParameterID { "a4", 1 }, "A4 (Hz)", lowestA4, highestA4, defaultA4);
     a4 = parameter.get();
     addParameter (parameter.release());
     analyser.prepare (48000.0);
@@ -110,7 +111,6 @@ const juce::Identifier stateType { "ORVINTAL" };
 const juce::Identifier versionProperty { "version" };
 const juce::Identifier a4Property { "a4" };
 constexpr int stateVersion = 1;
-constexpr int defaultA4 = 440; // Hz, also the parameter's default
 
 /** Unwraps the framework's binary XML wrapper ("VC2!", a little-endian text
     length, the UTF-8 text, a zero byte) and parses the text. Returns null for
@@ -174,7 +174,7 @@ void OrvintalAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     // Read as the framework reads a string as an integer: leading digits only,
-    // so "441.7" is 441 and text without digits is 0 (then clamped to 415).
+    // so "441.7" is 441 and text without digits is 0 (then clamped to lowestA4).
     const int stored = state.getProperty (a4Property, defaultA4);
     const auto range = a4->getRange();
     const auto value = juce::jlimit (range.getStart(), range.getEnd(), stored);
