@@ -1,4 +1,4 @@
-# Compiles the emblem SVG into the BinaryData namespace of the shared code.
+# Compiles the emblem SVG into the BinaryData namespace of the paint layer.
 # The arrays are generated at build time by EmbedResources.cmake, so editing
 # the SVG regenerates them.
 set(ORVINTAL_BINARY_DATA_DIR ${CMAKE_BINARY_DIR}/generated/BinaryData)
@@ -13,7 +13,7 @@ add_custom_command(
     COMMENT "Embedding the emblem in BinaryData"
     VERBATIM)
 
-target_sources(Orvintal PRIVATE
+target_sources(orvintal_paint PRIVATE
     ${ORVINTAL_BINARY_DATA_DIR}/BinaryData.h
     ${ORVINTAL_BINARY_DATA_DIR}/BinaryData.cpp)
-target_include_directories(Orvintal PUBLIC ${ORVINTAL_BINARY_DATA_DIR})
+target_include_directories(orvintal_paint PUBLIC ${ORVINTAL_BINARY_DATA_DIR})

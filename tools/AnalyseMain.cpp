@@ -6,7 +6,7 @@
 #include "NoteTracker.h"
 #include "PitchPlot.h"
 #include "ReportText.h"
-#include "editor/LanguageSetting.h"
+#include "model/LanguageSetting.h"
 
 #include <atomic>
 #include <clocale>

@@ -1,16 +1,20 @@
 #include "AnalyseOptions.h"
 
 #include "NoteTracker.h"
-#include "editor/NoteLogic.h"
+#include "model/NoteLogic.h"
+#include "model/Utf8.h"
 
 namespace
 {
-constexpr int minimumA4 = 415, maximumA4 = 466; // Hz, the plug-in's A4 range
-constexpr double maximumToleranceCents = 50.0;  // half a semitone: every note would be in tune
+constexpr double maximumToleranceCents = 50.0; // half a semitone: every note would be in tune
 
-juce::String utf8 (const char* text)
+/** The text with <L>, <H> and <D> written as the plug-in's lowest, highest
+    and default A4. */
+juce::String fillA4 (const juce::String& text)
 {
-    return juce::String (juce::CharPointer_UTF8 (text));
+    return text.replace ("<L>", juce::String (lowestA4))
+        .replace ("<H>", juce::String (highestA4))
+        .replace ("<D>", juce::String (defaultA4));
 }
 
 bool parseA4 (const juce::String& text, int& a4)
@@ -19,7 +23,7 @@ bool parseA4 (const juce::String& text, int& a4)
         return false;
 
     a4 = text.getIntValue();
-    return a4 >= minimumA4 && a4 <= maximumA4;
+    return a4 >= lowestA4 && a4 <= highestA4;
 }
 
 bool isDecimal (const juce::String& text)
@@ -146,12 +150,13 @@ ParsedArguments parseAnalyseArguments (const juce::StringArray& arguments)
         {
             if (! takeValue())
                 return fail (
-                    needsValue ("a whole number of Hz from 415 to 466", u8"un n\u00famero entero de Hz de 415 a 466"));
+                    say (name + fillA4 (" needs a value: a whole number of Hz from <L> to <H>"),
+                         name + fillA4 (utf8 (u8" necesita un valor: un n\u00famero entero de Hz de <L> a <H>"))));
 
             if (! parseA4 (value, options.a4))
-                return fail (
-                    say ("--a4 must be a whole number of Hz from 415 to 466, not '" + value + "'",
-                         utf8 (u8"--a4 debe ser un n\u00famero entero de Hz de 415 a 466, no '") + value + "\'"));
+                return fail (say (fillA4 ("--a4 must be a whole number of Hz from <L> to <H>, not '") + value + "'",
+                                  fillA4 (utf8 (u8"--a4 debe ser un n\u00famero entero de Hz de <L> a <H>, no '"))
+                                      + value + "\'"));
         }
         else if (name == "--tolerance")
         {
@@ -301,7 +306,7 @@ const char* const englishHelp = "Usage: orvintal-analyse [options] FILE...\n"
                                 "                   object per file (start_s, end_s, note, name, frequency_hz,\n"
                                 "                   cents, lowest_cents, highest_cents, drift_cents,\n"
                                 "                   stable_share, readings, in_tune for each note)\n"
-                                "  --a4 HZ          reference pitch, a whole number from 415 to 466 (default 440)\n"
+                                "  --a4 HZ          reference pitch, a whole number from <L> to <H> (default <D>)\n"
                                 "  --tolerance CT   in-tune band in cents, 0 to 50 (default TOLERANCE, the\n"
                                 "                   plug-in's band)\n"
                                 "  --start TIME     analyse from this time on (seconds, or m:ss)\n"
@@ -392,7 +397,7 @@ const char* const spanishHelp =
     u8"                   archivos cada tabla sigue a una l\u00ednea '# ARCHIVO'.\n"
     u8"  --json           las notas sostenidas y el resumen en JSON: una lista con\n"
     u8"                   un objeto por archivo\n"
-    u8"  --a4 HZ          tono de referencia, entero de 415 a 466 (por omisi\u00f3n 440)\n"
+    u8"  --a4 HZ          tono de referencia, entero de <L> a <H> (por omisi\u00f3n <D>)\n"
     u8"  --tolerance CT   margen de afinaci\u00f3n en cents, de 0 a 50 (por omisi\u00f3n\n"
     u8"                   TOLERANCE, el del plug-in)\n"
     u8"  --start TIEMPO   analizar desde este tiempo (segundos, o m:ss)\n"
@@ -459,5 +464,5 @@ const char* const spanishHelp =
 
 juce::String analyseHelpText (bool english)
 {
-    return fillRuleNumbers (utf8 (english ? englishHelp : spanishHelp));
+    return fillA4 (fillRuleNumbers (utf8 (english ? englishHelp : spanishHelp)));
 }

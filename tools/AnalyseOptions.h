@@ -3,6 +3,8 @@
 // and the files, parsed from the argument list.
 #pragma once
 
+#include "model/DisplayRules.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -19,7 +21,7 @@ struct AnalyseOptions
     OutputKind output = OutputKind::report;
     bool help = false;
     bool version = false;
-    int a4 = 440;          // Hz, the plug-in's parameter range 415..466
+    int a4 = defaultA4;    // Hz, the plug-in's parameter range lowestA4..highestA4
     double toleranceCents; // in-tune band, cents; inTuneLimitCents unless given
     double startSeconds = 0.0;
     double endSeconds = -1.0;    // -1: to the end of each file

@@ -1,7 +1,9 @@
 #include "FileAnalysis.h"
 #include "FfmpegDecoder.h"
 
-#include "processor/OrvintalAudioProcessor.h"
+#include "analysis/InputConditioning.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <sndfile.h>
 
@@ -506,37 +508,23 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
               + tr (" channels; as in the plug-in only the first two are mixed (choose one with --channel)",
                     u8" canales; como en el plug-in solo se mezclan los dos primeros (elija uno con --channel)"));
 
-    // The processor's own rule decides the mix: a mono layout feeds channel 0,
+    // The plug-in's own rule decides the mix: a mono layout feeds channel 0,
     // a stereo one the mean of channels 0 and 1, and nothing reads further.
     // One chosen channel is fed alone, as mono.
     const int channelsFed = (settings.channel < 0 && numChannels >= 2) ? 2 : 1;
-    const auto channelSet = channelsFed == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
-
-    OrvintalAudioProcessor processor;
-    *processor.a4 = settings.a4;
-
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
-
-    if (! processor.setBusesLayout (layout))
-        return "the processor refused a " + channelSet.getDescription() + " layout";
 
     // Blocks of one analyser hop (128 decimated samples): the first frame
     // completes at the end of the 8th hop and every later one a hop after it,
     // so each block yields at most one reading, at its last sample. The hop
-    // is known once the analyser is prepared for the rate; the processor
-    // ignores the block size, so preparing again with the real one, as a host
-    // would, changes nothing else.
+    // is known once the analyser is prepared for the rate.
     constexpr int hopsPerRead = 32; // blocks read from the file at a time
-    processor.prepareToPlay (sampleRate, 1);
+    PitchAnalyser analyser;
+    analyser.prepare (sampleRate);
+    analyser.resetPublication();
 
-    const double secondsPerReading = processor.analyser.secondsPerReading.load();
+    const double secondsPerReading = analyser.secondsPerReading.load();
     const int hop = juce::jmax (1, juce::roundToInt (secondsPerReading * sampleRate));
     const int readSize = hop * hopsPerRead;
-
-    processor.setRateAndBufferSizeDetails (sampleRate, hop);
-    processor.prepareToPlay (sampleRate, hop);
 
     // The part of the file to analyse, in frames.
     const auto firstFrame = juce::jlimit ((juce::int64) 0, frames,
@@ -585,8 +573,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
 
     std::vector<float> interleaved ((size_t) readSize * (size_t) numChannels);
     juce::AudioBuffer<float> chunk (channelsFed, readSize);
-    juce::MidiBuffer midi;
-    auto readingsSeen = processor.analyser.history.writeCount.load();
+    auto readingsSeen = analyser.history.writeCount.load();
     juce::int64 position = firstFrame;
     double mixEnergy = 0.0, channelEnergy = 0.0; // for the cancelling-stereo notice
 
@@ -635,25 +622,26 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
             const int blockLength = juce::jmin (hop, got - offset);
             juce::AudioBuffer<float> block (chunk.getArrayOfWritePointers(), channelsFed, offset, blockLength);
             const float levelDb = mixLevelDb (block);
-            processor.processBlock (block, midi);
+            feedAnalyser (analyser, block.getReadPointer (0), channelsFed == 2 ? block.getReadPointer (1) : nullptr,
+                          blockLength);
 
             // Readings published by this block, oldest first. With one block
             // per hop there is at most one, completed by the block's last
             // sample; should there be more, they lie one hop apart.
             const auto lastSample = position + offset + blockLength - 1;
-            const auto written = processor.analyser.history.writeCount.load();
+            const auto written = analyser.history.writeCount.load();
             const auto fresh = written - readingsSeen;
             readingsSeen = written;
 
             for (auto back = fresh; back-- > 0;)
             {
-                const auto entry = processor.analyser.history.entryBack (back);
+                const auto entry = analyser.history.entryBack (back);
 
                 AnalysedReading reading;
                 reading.timeSeconds = (double) (lastSample - (juce::int64) back * hop) / sampleRate;
                 reading.frequency = entry.frequency;
                 reading.confidence = entry.confidence;
-                reading.a4 = processor.a4->get();
+                reading.a4 = settings.a4;
                 reading.levelDb = levelDb;
 
                 if (callbacks.reading)

@@ -1,4 +1,4 @@
-// Streams one audio file through the plug-in's processor, block by block, and
+// Streams one audio file through the plug-in's analysis, block by block, and
 // hands every reading the analyser publishes to a callback, exactly as the
 // editor would read it after each block. Files are decoded by libsndfile or,
 // where it cannot (M4A, MP4, MKV, WMA, MP3), by FFmpeg's libraries.
@@ -14,7 +14,7 @@
 
 struct FileAnalysisCallbacks
 {
-    /** Called once the file is open and the processor prepared, before any
+    /** Called once the file is open and the analyser prepared, before any
         reading. secondsPerReading is the analyser's published value. */
     std::function<void (const AudioFileDescription&, double secondsPerReading)> opened;
 
@@ -31,8 +31,8 @@ struct FileAnalysisCallbacks
 
 struct AnalysisSettings
 {
-    int a4 = 440;                              // Hz
-    int channel = -1;                          // 0-based channel to analyse alone; -1: the processor's own mix
+    int a4 = defaultA4;                        // Hz
+    int channel = -1;                          // 0-based channel to analyse alone; -1: the plug-in's own mix
     double startSeconds = 0.0;                 // part of the file to analyse
     double endSeconds = -1.0;                  // -1: to the end
     const std::atomic<bool>* cancel = nullptr; // stops the analysis between blocks when set

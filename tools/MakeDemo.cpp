@@ -1,6 +1,6 @@
 // orvintal-make-demo: writes the demo recording that README's first command
 // analyses: five plucked-string notes, some in tune and some not; with
-// --playing, the README's second example instead: a sung A3 with vibrato,
+// --playing, the example of docs/how-it-works.md instead: a sung A3 with vibrato,
 // then a D3 plucked three times without a gap while it is being tuned.
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #include "NoteTracker.h"
 
-#include "editor/NoteLogic.h"
+#include "model/NoteLogic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "PitchPlot.h"
 
-#include "editor/NoteLogic.h"
-#include "look/Palette.h"
+#include "model/NoteLogic.h"
+#include "paint/Palette.h"
 
 #include <cmath>
 

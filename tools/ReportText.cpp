@@ -1,18 +1,14 @@
 #include "ReportText.h"
 
-#include "editor/NoteLogic.h"
-#include "look/Palette.h"
+#include "model/NoteLogic.h"
+#include "model/Utf8.h"
+#include "paint/Palette.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
 juce::String pick (bool english, const char* englishText, const char* spanishText)
 {
     return utf8 (english ? englishText : spanishText);
@@ -90,7 +86,7 @@ juce::String formatNumber (double value, int decimals, bool english)
 juce::String formatCents (double cents, bool english)
 {
     // The same threshold as the display: a value that shows as 0,0 gets no sign.
-    return (cents >= 0.05 ? "+" : "") + formatNumber (cents, 1, english) + " ct";
+    return centsSign (cents) + formatNumber (cents, 1, english) + " ct";
 }
 
 juce::String formatTime (double seconds, bool english, bool inMinutes)

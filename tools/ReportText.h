@@ -6,7 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "NoteTracker.h"
-#include "editor/NoteLogic.h"
+#include "model/NoteLogic.h"
 
 #include <vector>
 

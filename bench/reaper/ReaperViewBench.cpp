@@ -4,9 +4,9 @@
 
 #include "FakeReaper.h"
 
-#include "editor/LanguageSetting.h"
-#include "processor/OrvintalAudioProcessor.h"
-#include "reaper/ReaperEmbed.h"
+#include "model/LanguageSetting.h"
+#include "plugin/OrvintalAudioProcessor.h"
+#include "plugin/ReaperEmbed.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Milliseconds of one full repaint of the window into a software image, with
 // ten seconds of a varying tone in the history: every reading usable, so that
 // the graph draws a segment for each of its 938 pairs.
-#include "editor/WindowPainting.h"
+#include "paint/WindowPainting.h"
 
 #include "BinaryData.h"
 

@@ -2,7 +2,7 @@
 # Runs the built plug-in in Ardour, headless: tests/ardour/session.lua makes
 # and reopens a session (see there), then the plug-in's own saved state is
 # read back from the reopened session's snapshot.
-# Usage: run-ardour-test.sh VST3|LV2 VST3_BUNDLE LV2_BUNDLE WORK_DIR
+# Usage: run-ardour-test.sh VST3|LV2 VST3_BUNDLE LV2_BUNDLE WORK_DIR LV2_URI
 # Needs Debian's ardour (ardour7-lua). Nothing outside WORK_DIR is touched:
 # Ardour's configuration and plug-in cache live there too.
 set -euo pipefail
@@ -11,6 +11,7 @@ format=$1
 vst3_bundle=$2
 lv2_bundle=$3
 work=$4
+uri=$5
 here=$(cd "$(dirname "$0")" && pwd)
 ardour_lib=/usr/lib/ardour7
 
@@ -33,7 +34,7 @@ fi
 export LV2_PATH
 LV2_PATH="$(cd "$(dirname "$lv2_bundle")" && pwd):/usr/lib/lv2"
 
-export ORV_FORMAT=$format ORV_SESSION="$work/session"
+export ORV_FORMAT=$format ORV_SESSION="$work/session" ORV_URI=$uri
 failures=0
 for phase in create reopen; do
     echo "== Ardour, $format, $phase"

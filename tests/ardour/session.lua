@@ -8,13 +8,14 @@
 --   reopen: the saved session loaded again: the same bounces, Ardour's A4
 --           control, and a new snapshot for the caller to read the plug-in's
 --           own state from
--- Environment: ORV_FORMAT (VST3 or LV2), ORV_PHASE, ORV_SESSION (folder).
+-- Environment: ORV_FORMAT (VST3 or LV2), ORV_PHASE, ORV_SESSION (folder),
+-- ORV_URI (the plug-in's LV2 URI).
 -- Prints "ok: ..." per check and ends with "N passed, M failed".
 
 local format = assert(os.getenv("ORV_FORMAT"))
 local phase = assert(os.getenv("ORV_PHASE"))
 local folder = assert(os.getenv("ORV_SESSION"))
-local uri = "https://ostrevalo.com/plugins/orvintal"
+local uri = assert(os.getenv("ORV_URI"))
 
 local passed, failed = 0, 0
 local function check(ok, what)

@@ -1,5 +1,5 @@
 // The process-wide language: system default, settings file, cache.
-#include "editor/LanguageSetting.h"
+#include "model/LanguageSetting.h"
 
 #include "display/TestHome.h"
 

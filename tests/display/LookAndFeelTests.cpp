@@ -1,7 +1,7 @@
 // The look and feel, checked on pixels painted by the software renderer.
-#include "look/TurquesaLookAndFeel.h"
+#include "paint/TurquesaLookAndFeel.h"
 
-#include "look/Palette.h"
+#include "paint/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Classification, holding and naming of readings.
-#include "editor/NoteLogic.h"
+#include "model/NoteLogic.h"
 
 #include <gtest/gtest.h>
 

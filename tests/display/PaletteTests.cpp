@@ -1,5 +1,5 @@
 // Palette shades, fonts, text widths and number formatting.
-#include "look/Palette.h"
+#include "paint/Palette.h"
 
 #include <gtest/gtest.h>
 

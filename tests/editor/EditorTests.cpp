@@ -1,11 +1,11 @@
 // The tuner window in process: layout, the display state driven tick by tick
 // from hand-set analyser readings, the A4 control as the host hears it, the
 // A4 list, the language switch and the about box.
-#include "editor/OrvintalEditor.h"
+#include "plugin/OrvintalEditor.h"
 
 #include "MessageLoop.h"
 #include "display/TestHome.h"
-#include "editor/LanguageSetting.h"
+#include "model/LanguageSetting.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 // every pixel of a bitmap it accepts with an opaque colour, must leave
 // REAPER's fields of the size hints alone, and a click must show at most the
 // one instance on the fake track.
-#include "editor/LanguageSetting.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/LanguageSetting.h"
+#include "plugin/OrvintalAudioProcessor.h"
 #include "reaper/FakeReaper.h"
-#include "reaper/ReaperEmbed.h"
+#include "plugin/ReaperEmbed.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

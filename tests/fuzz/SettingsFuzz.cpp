@@ -2,7 +2,7 @@
 // the language is English or Spanish, falling back to the system's default
 // when the file holds no language. Inputs run up to twice the size limit, so
 // that files too large to be read are tried as well.
-#include "editor/LanguageSetting.h"
+#include "model/LanguageSetting.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Any bytes as a saved state: the processor must never crash, leak or read
 // past the blob, and A4 must stay an integer in 415..466 that saves and
 // restores unchanged.
-#include "processor/OrvintalAudioProcessor.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <cstdint>
 #include <cstdio>

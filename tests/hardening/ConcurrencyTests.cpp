@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "MessageLoop.h"
-#include "editor/LanguageSetting.h"
-#include "editor/NoteLogic.h"
-#include "editor/OrvintalEditor.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/LanguageSetting.h"
+#include "model/NoteLogic.h"
+#include "plugin/OrvintalEditor.h"
+#include "plugin/OrvintalAudioProcessor.h"
 #include "reaper/FakeReaper.h"
-#include "reaper/ReaperEmbed.h"
+#include "plugin/ReaperEmbed.h"
 
 #include <atomic>
 #include <cmath>

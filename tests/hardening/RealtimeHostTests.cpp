@@ -3,8 +3,8 @@
 // never waits and makes no blocking system call (AudioThreadGuard) across
 // preparing, processing at 1..4096-sample blocks, state saving and restoring
 // and parameter changes, and while editors open and close in a real X
-// window (HostWindow). What the framework's wrappers do around the
-// plug-in is allowed only where it is known and bounded (see README): the
+// window (HostWindow). What the framework's wrappers do around the plug-in
+// is allowed only where it is known and bounded (see docs/hosts.md): the
 // callback lock once per process call, the parameter's listener lock once per
 // automation point, the dynamic loader's one-off thread-local block for a
 // thread's first automation point, and the LV2 wrapper's regrowing of its

@@ -9,8 +9,8 @@
 // thousand costs over ten times the median of its kind (denormals or
 // allocation would slow whole stretches), or when the audio thread runs
 // slower than MIN_SPEED times real time. Prints the figures.
-#include "editor/NoteLogic.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/NoteLogic.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 // that hold each text.
 #include "painting/PaintingTestSupport.h"
 
-#include "look/Palette.h"
+#include "paint/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the graph with its trace and the same graph without one.
 #include "painting/PaintingTestSupport.h"
 
-#include "look/Palette.h"
+#include "paint/Palette.h"
 
 #include <gtest/gtest.h>
 

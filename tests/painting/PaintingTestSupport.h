@@ -3,7 +3,7 @@
 // reading colours back from them.
 #pragma once
 
-#include "editor/WindowPainting.h"
+#include "paint/WindowPainting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginTestSupport.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <cmath>
 #include <limits>

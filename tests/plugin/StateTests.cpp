@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginTestSupport.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 using namespace plugintest;
 

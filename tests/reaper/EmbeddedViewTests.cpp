@@ -3,8 +3,8 @@
 // stability, and what a processor's published values make it show.
 #include "ReaperTestSupport.h"
 
-#include "editor/LanguageSetting.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/LanguageSetting.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 using namespace reapertest;
 

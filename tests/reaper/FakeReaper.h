@@ -3,7 +3,7 @@
 // TrackFX_* functions, and a bitmap of the test's own memory.
 #pragma once
 
-#include "reaper/ReaperInterfaces.h"
+#include "plugin/ReaperInterfaces.h"
 
 #include <pluginterfaces/vst/ivsthostapplication.h>
 

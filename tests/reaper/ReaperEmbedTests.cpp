@@ -3,9 +3,9 @@
 // opening of the plug-in window through a fake track.
 #include "ReaperTestSupport.h"
 
-#include "editor/LanguageSetting.h"
-#include "look/PaintLock.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/LanguageSetting.h"
+#include "paint/PaintLock.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <array>
 #include <atomic>

@@ -2,8 +2,8 @@
 // them, and comparisons that name the first pixel that differs.
 #pragma once
 
-#include "look/Palette.h"
-#include "reaper/ReaperEmbed.h"
+#include "paint/Palette.h"
+#include "plugin/ReaperEmbed.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 // the bundle is loaded (ORVINTAL_STANDIN_LANGUAGE=es for Spanish).
 #include "ReaperTestSupport.h"
 
-#include "editor/LanguageSetting.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/LanguageSetting.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>

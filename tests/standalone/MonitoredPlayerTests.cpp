@@ -5,7 +5,7 @@
 #include "plugin/standalone/StandaloneAudio.h"
 
 #include "hardening/AudioThreadGuard.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "ToolTestSupport.h"
 #include <juce_graphics/juce_graphics.h>
 #include "analysis/PitchAnalyser.h"
-#include "editor/LanguageSetting.h"
-#include "editor/NoteLogic.h"
+#include "model/LanguageSetting.h"
+#include "model/NoteLogic.h"
 
 #include <cmath>
 #include <csignal>

@@ -3,7 +3,7 @@
 #include "plugin/standalone/StandaloneAudio.h"
 #include "plugin/standalone/StandaloneWindow.h"
 
-#include "editor/LanguageSetting.h"
+#include "model/LanguageSetting.h"
 
 namespace standalone
 {

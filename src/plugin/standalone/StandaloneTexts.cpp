@@ -1,18 +1,12 @@
 #include "plugin/standalone/StandaloneTexts.h"
 
-#include "look/Palette.h"
+#include "model/Utf8.h"
+#include "paint/Palette.h"
 
 namespace standalone::texts
 {
 namespace
 {
-// The source files are UTF-8; the framework would read a plain literal as
-// Latin-1.
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
-
 juce::String pick (bool english, const char* englishText, const char* spanishText)
 {
     return utf8 (english ? englishText : spanishText);

@@ -1,7 +1,7 @@
 #include "plugin/standalone/StandaloneWindow.h"
 
-#include "editor/LanguageSetting.h"
-#include "look/Palette.h"
+#include "model/LanguageSetting.h"
+#include "paint/Palette.h"
 #include "plugin/standalone/AudioSettingsPanel.h"
 #include "plugin/standalone/StandaloneTexts.h"
 

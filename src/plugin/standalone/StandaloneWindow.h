@@ -2,7 +2,7 @@
 // holds the audio settings button and the monitor switch.
 #pragma once
 
-#include "look/TurquesaLookAndFeel.h"
+#include "paint/TurquesaLookAndFeel.h"
 #include "plugin/standalone/StandaloneAudio.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -11,11 +11,11 @@ target_sources(Orvintal_Standalone PRIVATE
 
 # JUCE_JACK is read by the audio-devices module's own translation unit and
 # nowhere else, so it is set there alone: the other framework objects of the
-# shared code stay as they are (and cached).
+# framework library stay as they are (and cached).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     get_target_property(ORVINTAL_JUCE_MODULES juce_audio_devices INTERFACE_JUCE_MODULE_PATH)
     set_property(SOURCE ${ORVINTAL_JUCE_MODULES}/juce_audio_devices/juce_audio_devices.cpp
-        TARGET_DIRECTORY Orvintal APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK=1)
+        TARGET_DIRECTORY orvintal_framework APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK=1)
 endif()
 
 # Installed beside the app so that it appears in the desktop's menu.

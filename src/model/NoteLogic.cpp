@@ -1,14 +1,12 @@
-#include "editor/NoteLogic.h"
+#include "model/NoteLogic.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-// Confidence thresholds, compared in single precision with the published
-// confidence: exactly 0.2f is Unstable, exactly 0.6f is Stable.
-constexpr float unstableThreshold = 0.2f;
-constexpr float stableThreshold = 0.6f;
+constexpr float unstableThreshold = unstableConfidence;
+constexpr float stableThreshold = stableConfidence;
 
 // How many readings before the newest reliable one a held note is taken
 // from: the last reliable readings of a dying note already drift.

@@ -1,4 +1,4 @@
-#include "look/PaintLock.h"
+#include "paint/PaintLock.h"
 
 std::mutex& ui::paintMutex() noexcept
 {

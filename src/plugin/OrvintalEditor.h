@@ -5,14 +5,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/NoteLogic.h"
-#include "look/TurquesaLookAndFeel.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/NoteLogic.h"
+#include "paint/TurquesaLookAndFeel.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <memory>
 
 /** [message thread] The only way the window changes A4: clamps hz to the
-    parameter's 415..466 Hz and makes the change one gesture of its own. The
+    parameter's lowestA4..highestA4 Hz and makes the change one gesture of its own. The
     gesture is begun and ended even when the value stays the same. */
 void setA4 (OrvintalAudioProcessor& processor, int hz);
 

@@ -1,9 +1,11 @@
-#include "editor/OrvintalEditor.h"
+#include "plugin/OrvintalEditor.h"
 
 #include "BinaryData.h"
-#include "editor/LanguageSetting.h"
-#include "look/PaintLock.h"
-#include "editor/WindowPainting.h"
+#include "model/DisplayRules.h"
+#include "model/LanguageSetting.h"
+#include "model/Utf8.h"
+#include "paint/PaintLock.h"
+#include "paint/WindowPainting.h"
 
 namespace
 {
@@ -20,14 +22,7 @@ constexpr float confidenceSmoothing = 0.4f;
 constexpr double centsSmoothing = 0.35;
 
 // The reference pitches the A4 list offers, in Hz, in menu order.
-constexpr int listedA4Values[] = { 415, 430, 432, 435, 440, 441, 442, 443, 444, 466 };
-
-// The source files are UTF-8; the framework would read a plain literal as
-// Latin-1.
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+constexpr int listedA4Values[] = { lowestA4, 430, 432, 435, 440, 441, 442, 443, 444, highestA4 };
 
 juce::String languageButtonText (bool english)
 {
@@ -41,9 +36,13 @@ juce::String languageTooltip (bool english)
 
 juce::String calibrationTooltip (bool english)
 {
-    return english
-             ? utf8 ("Calibration: the A4 frequency (415–466 Hz). Wheel or −/+ in 1 Hz steps; click for the list.")
-             : utf8 ("Calibración: la frecuencia del La4 (415–466 Hz). Rueda o −/+ de 1 en 1; clic para la lista.");
+    const auto text =
+        english
+            ? utf8 (
+                "Calibration: the A4 frequency (LOWEST–HIGHEST Hz). Wheel or −/+ in 1 Hz steps; click for the list.")
+            : utf8 (
+                "Calibración: la frecuencia del La4 (LOWEST–HIGHEST Hz). Rueda o −/+ de 1 en 1; clic para la lista.");
+    return text.replace ("LOWEST", juce::String (lowestA4)).replace ("HIGHEST", juce::String (highestA4));
 }
 
 juce::String a4Prefix (bool english)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/PitchAnalyser.h"
+#include "model/DisplayRules.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,11 +15,6 @@ enum class StabilityState : int
     Unstable = 1, // confidence in [0.2, 0.6)
     Stable = 2    // confidence 0.6 or more
 };
-
-/** A note within this many cents of its equal-tempered pitch, inclusive, is
-    in tune: the window's in-tune colour and band, the REAPER view and the
-    command-line report all use it. */
-inline constexpr double inTuneLimitCents = 3.0;
 
 /** Nearest equal-tempered note (MIDI numbering, 69 = A4) and the deviation
     from it in cents. */
@@ -38,7 +34,7 @@ StabilityState stabilityOf (float frequency, float confidence) noexcept;
 float findDisplayFrequency (const PitchAnalyser& analyser) noexcept;
 
 /** [any thread] Note and cents of a frequency in Hz against a reference A4 in
-    Hz; callers pass frequency > 0 and a4 >= 415. Input that yields no finite
+    Hz; callers pass frequency > 0 and a4 >= lowestA4. Input that yields no finite
     note number gives note 0 at 0 cents. */
 NoteAndCents noteFromFrequency (double frequency, int a4) noexcept;
 

@@ -1,6 +1,6 @@
-#include "editor/WindowPainting.h"
+#include "paint/WindowPainting.h"
 
-#include "look/Palette.h"
+#include "paint/Palette.h"
 
 #include <cmath>
 
@@ -154,8 +154,8 @@ void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& 
     const auto meterH = (float) l.meterH;
     const auto meterBottom = (float) l.meterBottom;
 
-    // The in-tune band, +-inTuneLimitCents of the meter's 50 cents.
-    const auto bandHalf = (float) (inTuneLimitCents / 50.0) * l.halfW;
+    // The in-tune band, +-inTuneLimitCents of the meter's span.
+    const auto bandHalf = (float) (inTuneLimitCents / meterSpanCents) * l.halfW;
     g.setColour (colours::turquoise.withAlpha ((juce::uint8) 0x2e));
     g.fillRect (l.cx - bandHalf, meterTop, 2.0f * bandHalf, meterH);
 
@@ -187,8 +187,7 @@ void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& 
     if (shown.noteIndex < 0 || ! std::isfinite (shown.shownCents))
         return;
 
-    const double p = shown.shownCents < -50.0 ? -1.0 : juce::jmin (shown.shownCents, 50.0) / 50.0;
-    const auto nx = (float) (l.cx + p * l.halfW);
+    const auto nx = (float) (l.cx + meterPosition (shown.shownCents) * l.halfW);
 
     g.setColour (stateColour);
     g.fillRoundedRectangle (nx - 1.5f, meterTop - 2.0f, 3.0f, meterH + 2.0f, 1.5f);
@@ -240,7 +239,7 @@ void paintStatusRow (juce::Graphics& g, const MainLayout& l, const DisplaySnapsh
 // out like a gap.
 bool pitchOf (HistoryEntry entry, double a4, double& semitones) noexcept
 {
-    if (! (entry.confidence >= 0.2f && entry.frequency > 0.0f))
+    if (! (entry.confidence >= unstableConfidence && entry.frequency > 0.0f))
         return false;
 
     semitones = 12.0 * std::log2 ((double) entry.frequency / a4) + 69.0;
@@ -254,7 +253,7 @@ juce::String centsText (const DisplaySnapshot& shown)
     if (shown.noteIndex < 0)
         return emDash + " ct";
 
-    return (shown.shownCents >= 0.05 ? "+" : "") + formatDecimal (shown.shownCents, 1) + " ct";
+    return centsSign (shown.shownCents) + formatDecimal (shown.shownCents, 1) + " ct";
 }
 
 void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem, int firstButtonX)
@@ -379,7 +378,7 @@ void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const Pi
         // The segment takes the older reading's colour and opacity.
         if (previousUsable && std::abs (s - previousS) < 0.5)
         {
-            const auto colour = entry.confidence >= 0.6f ? colours::turquoise : colours::sand;
+            const auto colour = entry.confidence >= stableConfidence ? colours::turquoise : colours::sand;
             g.setColour (colour.withAlpha (0.25f + 0.75f * juce::jmin (entry.confidence, 1.0f)));
             g.drawLine (x, y, previousX, previousY, 2.0f);
         }

@@ -1,9 +1,9 @@
-#include "reaper/ReaperEmbed.h"
+#include "plugin/ReaperEmbed.h"
 
-#include "editor/LanguageSetting.h"
-#include "look/PaintLock.h"
-#include "look/Palette.h"
-#include "processor/OrvintalAudioProcessor.h"
+#include "model/LanguageSetting.h"
+#include "paint/PaintLock.h"
+#include "paint/Palette.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <cstring>
 #include <functional>
@@ -55,12 +55,6 @@ const juce::String& emDash()
     return dash;
 }
 
-/** The bar's needle position: -1 at -50 cents or below, +1 at +50 or above. */
-float needlePosition (double cents) noexcept
-{
-    return cents < -50.0 ? -1.0f : (float) juce::jmin (cents, 50.0) / 50.0f;
-}
-
 juce::Rectangle<int> roundedArea (float x, float y, float width, float height)
 {
     return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (width), juce::roundToInt (height) };
@@ -72,15 +66,15 @@ void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<in
     g.drawFittedText (text, area, justification, 1, 0.6f);
 }
 
-/** The bar track, the in-tune band over its middle 6 % (±3 of ±50 cents)
-    and the needle. */
+/** The bar track, the in-tune band over its middle (inTuneLimitCents either
+    side, of the meter's span) and the needle. */
 void drawBar (juce::Graphics& g, juce::Rectangle<float> bar, float needle, juce::Colour accent)
 {
     g.setColour (ui::palette::control);
     g.fillRoundedRectangle (bar, 2.0f);
 
     const float cx = bar.getX() + bar.getWidth() * 0.5f;
-    const float half = 0.06f * bar.getWidth() * 0.5f;
+    const float half = (float) (inTuneLimitCents / meterSpanCents) * bar.getWidth() * 0.5f;
     g.setColour (ui::palette::turquoise.withAlpha ((juce::uint8) 0x40));
     g.fillRect (juce::Rectangle<float> (cx - half, bar.getY(), 2.0f * half, bar.getHeight()));
 
@@ -119,13 +113,13 @@ void drawEmbeddedView (juce::Graphics& g, int width, int height, const EmbeddedV
 
     const auto [note, cents] = noteFromFrequency (snapshot.displayFrequency, snapshot.a4);
     const auto noteText = noteName (note, snapshot.english);
-    const auto centsText = juce::String (cents >= 0.05 ? "+" : "") + formatDecimal (cents, 1);
+    const auto centsText = juce::String (centsSign (cents)) + formatDecimal (cents, 1);
 
     const bool held = snapshot.state == StabilityState::NoPitch;
     const bool inTune = snapshot.state == StabilityState::Stable && std::abs (cents) <= inTuneLimitCents;
     const auto accent = held ? ui::palette::textDim : (inTune ? ui::palette::turquoise : ui::palette::sand);
     const auto noteColour = held ? ui::palette::textDim : ui::palette::text;
-    const float needle = needlePosition (cents);
+    const auto needle = (float) meterPosition (cents);
 
     if (width - 6 < 60 || height - 6 < 30)
     {

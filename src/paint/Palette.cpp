@@ -1,4 +1,4 @@
-#include "look/Palette.h"
+#include "paint/Palette.h"
 
 #include <cmath>
 #include <locale>

@@ -1,7 +1,7 @@
-#include "look/TurquesaLookAndFeel.h"
+#include "paint/TurquesaLookAndFeel.h"
 
-#include "look/PaintLock.h"
-#include "look/Palette.h"
+#include "paint/PaintLock.h"
+#include "paint/Palette.h"
 
 #include <mutex>
 

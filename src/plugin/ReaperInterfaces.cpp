@@ -1,5 +1,5 @@
 // The identifiers' FUID objects, defined once for the whole plug-in.
-#include "reaper/ReaperInterfaces.h"
+#include "plugin/ReaperInterfaces.h"
 
 namespace reaper
 {

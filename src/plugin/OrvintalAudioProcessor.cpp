@@ -1,8 +1,11 @@
-#include "OrvintalAudioProcessor.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
-#include "editor/OrvintalEditor.h"
-#include "processor/XmlTextSafety.h"
-#include "reaper/ReaperEmbed.h"
+#include "analysis/InputConditioning.h"
+
+#include "plugin/OrvintalEditor.h"
+#include "model/DisplayRules.h"
+#include "model/XmlTextSafety.h"
+#include "plugin/ReaperEmbed.h"
 
 namespace
 {
@@ -31,8 +34,8 @@ OrvintalAudioProcessor::OrvintalAudioProcessor()
                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    auto parameter = std::make_unique<WholeHertzParameter> (wrapperType == wrapperType_VST3,
-                                                            juce::ParameterID { "a4", 1 }, "A4 (Hz)", 415, 466, 440);
+    auto parameter = std::make_unique<WholeHertzParameter> (
+        wrapperType == wrapperType_VST3, juce::ParameterID { "a4", 1 }, "A4 (Hz)", lowestA4, highestA4, defaultA4);
     a4 = parameter.get();
     addParameter (parameter.release());
     analyser.prepare (48000.0);
@@ -61,8 +64,6 @@ void OrvintalAudioProcessor::announceParameterValuesToLv2Host()
 
 void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     const int inputs = getTotalNumInputChannels();
     const int channels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -70,21 +71,11 @@ void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (inputs == 0 || channels == 0 || numSamples <= 0)
         return;
 
-    // The mix is decided by the layout alone, never by the samples, so it
-    // cannot switch from one block to the next.
+    // The mix is decided by the layout alone, never by the samples.
     const float* left = buffer.getReadPointer (0);
     const float* right = inputs >= 2 && channels >= 2 ? buffer.getReadPointer (1) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float x = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-
-        // Conditioning: the engine only ever sees finite samples within +-100.
-        x = std::isfinite (x) ? juce::jlimit (-100.0f, 100.0f, x) : 0.0f;
-
-        if (analyser.pushSample (x))
-            analyser.publish();
-    }
+    feedAnalyser (analyser, left, right, numSamples);
 }
 
 juce::VST3ClientExtensions* OrvintalAudioProcessor::getVST3ClientExtensions()
@@ -120,7 +111,6 @@ const juce::Identifier stateType { "ORVINTAL" };
 const juce::Identifier versionProperty { "version" };
 const juce::Identifier a4Property { "a4" };
 constexpr int stateVersion = 1;
-constexpr int defaultA4 = 440; // Hz, also the parameter's default
 
 /** Unwraps the framework's binary XML wrapper ("VC2!", a little-endian text
     length, the UTF-8 text, a zero byte) and parses the text. Returns null for
@@ -184,7 +174,7 @@ void OrvintalAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     // Read as the framework reads a string as an integer: leading digits only,
-    // so "441.7" is 441 and text without digits is 0 (then clamped to 415).
+    // so "441.7" is 441 and text without digits is 0 (then clamped to lowestA4).
     const int stored = state.getProperty (a4Property, defaultA4);
     const auto range = a4->getRange();
     const auto value = juce::jlimit (range.getStart(), range.getEnd(), stored);

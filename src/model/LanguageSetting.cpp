@@ -1,6 +1,6 @@
-#include "editor/LanguageSetting.h"
+#include "model/LanguageSetting.h"
 
-#include "processor/XmlTextSafety.h"
+#include "model/XmlTextSafety.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "analysis/PitchAnalyser.h"
-#include "editor/NoteLogic.h"
+#include "model/NoteLogic.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -5,8 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include "editor/NoteLogic.h"
-#include "reaper/ReaperInterfaces.h"
+#include "model/NoteLogic.h"
+#include "plugin/ReaperInterfaces.h"
 
 #include <atomic>
 
@@ -18,7 +18,7 @@ struct EmbeddedViewSnapshot
 {
     StabilityState state = StabilityState::NoPitch; // of the live reading
     float displayFrequency = 0.0f;                  // Hz: live, held from the history, or 0 for the dash
-    int a4 = 440;                                   // Hz
+    int a4 = defaultA4;                             // Hz
     bool english = true;
 };
 

@@ -5,7 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "analysis/PitchAnalyser.h"
-#include "reaper/ProcessorWithExtensions.h"
+#include "plugin/ProcessorWithExtensions.h"
 
 #include <memory>
 #include <mutex>

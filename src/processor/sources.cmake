@@ -1,2 +1,0 @@
-target_sources(Orvintal PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/OrvintalAudioProcessor.cpp)
