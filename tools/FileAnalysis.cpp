@@ -132,38 +132,6 @@ juce::uint32 littleEndian32 (const unsigned char* bytes)
          | ((juce::uint32) bytes[3] << 24);
 }
 
-/** For a RIFF WAV file whose data chunk claims 0 bytes (a recorder stopped
-    before it wrote the sizes, or a program that wrote to a pipe), the
-    offset of that size field and the bytes that follow it; -1 otherwise. */
-juce::int64 unfinishedWavDataField (ByteSource& source, juce::int64& bytesAfter)
-{
-    unsigned char header[12];
-
-    if (source.readAt (0, header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
-        || std::memcmp (header + 8, "WAVE", 4) != 0)
-        return -1;
-
-    for (juce::int64 offset = 12; offset + 8 <= source.getLength();)
-    {
-        unsigned char chunk[8];
-
-        if (source.readAt (offset, chunk, 8) != 8)
-            return -1;
-
-        const auto size = littleEndian32 (chunk + 4);
-
-        if (std::memcmp (chunk, "data", 4) == 0)
-        {
-            bytesAfter = source.getLength() - (offset + 8);
-            return (size == 0 && bytesAfter > 0) ? offset + 4 : -1;
-        }
-
-        offset += 8 + (juce::int64) size + (size & 1);
-    }
-
-    return -1;
-}
-
 /** The first chunk of a RIFF WAV file with the given id: its size field's
     offset, or -1. */
 juce::int64 wavChunk (ByteSource& source, const char* id)
@@ -189,6 +157,21 @@ juce::int64 wavChunk (ByteSource& source, const char* id)
     }
 
     return -1;
+}
+
+/** For a RIFF WAV file whose data chunk claims 0 bytes (a recorder stopped
+    before it wrote the sizes, or a program that wrote to a pipe), the
+    offset of that size field and the bytes that follow it; -1 otherwise. */
+juce::int64 unfinishedWavDataField (ByteSource& source, juce::int64& bytesAfter)
+{
+    const auto field = wavChunk (source, "data");
+    unsigned char size[4];
+
+    if (field < 0 || source.readAt (field, size, 4) != 4)
+        return -1;
+
+    bytesAfter = source.getLength() - (field + 4);
+    return (littleEndian32 (size) == 0 && bytesAfter > 0) ? field : -1;
 }
 
 /** The sample rate a WAV header gives, or -1 when there is none to read. */
