@@ -28,7 +28,7 @@ packages=(
     # the standalone app's JACK support (headers; the library is loaded at run
     # time) and a JACK server on its dummy driver for its tests
     libjack-jackd2-dev jackd2
-    # the standalone app's desktop entry checked against the specification
+    # the standalone app's desktop entry checked by desktop-file-validate
     desktop-file-utils
     # LV2 inspection and validation of the built bundle
     lilv-utils lv2-dev sordi
