@@ -25,3 +25,17 @@ function(orvintal_add_juce_test name)
         NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "HOME=${test_home}")
 endfunction()
+
+# orvintal_calls_across_bundles (target...): code that calls into a loaded
+# bundle, or that a bundle calls back. Clang's function-type check compares
+# type information by address, and a bundle keeps its own copy of it (only
+# its entry points leave it), so every such call would fail the check: it is
+# off for these targets only, which leaves it unchecked there as GCC, which
+# has no such check, does.
+function(orvintal_calls_across_bundles)
+    if(ORVINTAL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        foreach(target ${ARGN})
+            target_compile_options(${target} PRIVATE -fno-sanitize=function)
+        endforeach()
+    endif()
+endfunction()

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test and benchmark.
-# Idempotent and non-interactive: packages already present are left alone.
+# Installs the Debian packages the project needs. Idempotent and
+# non-interactive: packages already present are left alone.
+#   scripts/setup.sh product   what building the product needs: the plug-ins,
+#                              the standalone app, orvintal-analyse, the demo
+#                              and the Debian package (scripts/main.sh)
+#   scripts/setup.sh [full]    the product set and everything the tests,
+#                              benchmarks and checks need (scripts/test.sh)
 set -euo pipefail
 
-packages=(
+set_name=${1:-full}
+
+product=(
     # toolchain
-    build-essential cmake ninja-build pkg-config ccache git
-    # the second compiler of the engine tests, and the formatter
-    clang clang-format
+    build-essential cmake ninja-build pkg-config
     # JUCE 7 modules with the bundled VST3 and LV2 SDKs
     juce-modules-source
     # what JUCE's modules link on Linux
@@ -17,17 +22,30 @@ packages=(
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev
     # audio file decoding for orvintal-analyse
     libsndfile1-dev
-    # orvintal-analyse: FFmpeg's decoders for M4A/AAC, MP4/MOV/MKV/WebM audio, WMA and damaged MP3s; the ffmpeg tool makes the tests' files
-    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
+    # orvintal-analyse: FFmpeg's decoders for M4A/AAC, MP4/MOV/MKV/WebM audio,
+    # WMA and damaged MP3s
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+    # the standalone app's JACK support: the framework includes JACK's headers
+    # and loads the library at run time
+    libjack-jackd2-dev
+    # the Debian package: dependencies from the binaries (dpkg-shlibdeps) and
+    # the tool's manual page written from its --help
+    dpkg-dev help2man
+)
+
+development=(
+    # the shared compiler cache, the second compiler of the engine tests, and
+    # the formatter
+    ccache git clang clang-format
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # GUI tests under a virtual display, with a font that has U+266F and U+2212
     xvfb xauth fonts-dejavu-core
     # the standalone app driven in a real window and read back from screenshots
     xdotool imagemagick
-    # the standalone app's JACK support (headers; the library is loaded at run
-    # time) and a JACK server on its dummy driver for its tests
-    libjack-jackd2-dev jackd2
+    # a JACK server on its dummy driver for the standalone app's tests, and
+    # the ffmpeg tool that makes the tool tests' M4A, MP4 and other files
+    jackd2 ffmpeg
     # the standalone app's desktop entry checked by desktop-file-validate
     desktop-file-utils
     # LV2 inspection and validation of the built bundle
@@ -36,17 +54,30 @@ packages=(
     ardour
     # fuzzing: clang with libFuzzer and its sanitizer run-times
     clang-14 libclang-rt-14-dev
+    # the Debian package's own checks
+    lintian
 )
+
+case "$set_name" in
+    product) packages=("${product[@]}") ;;
+    full) packages=("${product[@]}" "${development[@]}") ;;
+    *)
+        echo "usage: scripts/setup.sh [product|full]" >&2
+        exit 2
+        ;;
+esac
+
+echo "setup: the $set_name set (${#packages[@]} packages)"
 
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if ! dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed"; then
         missing+=("$p")
     fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-    echo "setup: all packages present"
+    echo "setup: all packages of the $set_name set present"
     exit 0
 fi
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything against JUCE 8 in build-juce8/ and runs the whole suite
 # there. The framework's sources come from a tarball beside the repository
-# (ORVINTAL_JUCE8_TARBALL overrides its place); without it the stage is
-# skipped, so the project's own build never depends on it.
+# (ORVINTAL_JUCE8_TARBALL overrides its place). Without it the stage fails
+# under CI (CI=true), where the tarball is always beside the clone, and is
+# skipped elsewhere, so the project's own build never depends on it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -11,7 +12,11 @@ tree=build-juce8
 source=$tree/juce-src
 
 if [ ! -f "$tarball" ]; then
-    echo "JUCE 8 build skipped: no framework sources at $tarball"
+    if [ "${CI:-}" = "true" ]; then
+        echo "JUCE 8 build FAILED: no framework sources at $tarball (CI needs them; set ORVINTAL_JUCE8_TARBALL)" >&2
+        exit 1
+    fi
+    echo "JUCE 8 build skipped: no framework sources at $tarball (outside CI)"
     exit 0
 fi
 

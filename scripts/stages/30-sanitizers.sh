@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# The whole suite under the address and undefined-behaviour sanitizers. The
-# thread sanitizer has a stage of its own (35-tsan.sh).
+# The whole suite under the address and undefined-behaviour sanitizers, in
+# the clang tree that also builds the fuzz targets (build-sanitize, see
+# scripts/fuzz.sh): one compile of the framework serves both. Its code is
+# instrumented for libFuzzer's coverage as well, which the tests do not
+# notice. The thread sanitizer has a stage of its own (35-tsan.sh); the fuzz
+# targets run in 40-fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -14,11 +18,12 @@ run_tests() {
 
 start=$SECONDS
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVINTAL_SANITIZE=ON > /dev/null
+bash scripts/fuzz.sh --configure
 # Everything: the suite also starts the tools, the standalone app and the
 # bundles. Ardour cannot load a bundle built with the address sanitizer (its
 # run-time must come first in the process), so the Ardour tests run only in
-# the plain build.
-cmake --build build-asan -j2
-run_tests --test-dir build-asan --output-on-failure -j2 -LE ardour
+# the plain build; the real-time host is not built here (it replaces the
+# same C library functions as the sanitizers).
+cmake --build build-sanitize -j2
+run_tests --test-dir build-sanitize --output-on-failure -j2 -LE ardour
 echo "sanitizers: address + undefined-behaviour suite done after $((SECONDS - start)) s"

@@ -5,6 +5,8 @@
 # Usage: run-ardour-test.sh VST3|LV2 VST3_BUNDLE LV2_BUNDLE WORK_DIR LV2_URI
 # Needs Debian's ardour (ardour7-lua). Nothing outside WORK_DIR is touched:
 # Ardour's configuration and plug-in cache live there too.
+# With ORVINTAL_ARDOUR_INSTALLED=1 the bundles are the installed ones: Ardour
+# finds them in the system folders on its own, without a user folder.
 set -euo pipefail
 
 format=$1
@@ -21,7 +23,13 @@ rm -rf "$work"
 mkdir -p "$work/home/.vst3" "$work/cache" "$work/config"
 export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 
-if [ "$format" = VST3 ]; then
+installed=${ORVINTAL_ARDOUR_INSTALLED:-0}
+
+if [ "$format" = VST3 ] && [ "$installed" = 1 ]; then
+    # Ardour loads a VST3 only once its own scanner has cached it.
+    LD_LIBRARY_PATH=$ardour_lib "$ardour_lib/ardour-vst3-scanner" -f "$vst3_bundle" > "$work/scan.txt" 2>&1 \
+        || { cat "$work/scan.txt"; exit 1; }
+elif [ "$format" = VST3 ]; then
     # Ardour finds VST3s in ~/.vst3 and loads one only once its own scanner
     # has cached it, trusting a cache entry only when it is newer than the
     # bundle: the copy is dated back a minute.
@@ -31,8 +39,10 @@ if [ "$format" = VST3 ]; then
         || { cat "$work/scan.txt"; exit 1; }
 fi
 # The build's LV2 folder first; the schemas so that classes are known.
-export LV2_PATH
-LV2_PATH="$(cd "$(dirname "$lv2_bundle")" && pwd):/usr/lib/lv2"
+if [ "$installed" != 1 ]; then
+    export LV2_PATH
+    LV2_PATH="$(cd "$(dirname "$lv2_bundle")" && pwd):/usr/lib/lv2"
+fi
 
 export ORV_FORMAT=$format ORV_SESSION="$work/session" ORV_URI=$uri
 failures=0

@@ -29,15 +29,23 @@ std::ostream& operator<< (std::ostream& os, const FormatCase& c)
     return os << c.name;
 }
 
+// The built bundles, or the ones an unpacked Debian package holds when the
+// package check names them.
+juce::String bundleUnderTest (const char* variable, const char* built)
+{
+    return juce::SystemStats::getEnvironmentVariable (variable, built);
+}
+
 const FormatCase formats[] = {
     { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); },
-      [] (juce::AudioPluginFormat&) { return juce::String (ORVINTAL_VST3_BUNDLE); } },
+      [] (juce::AudioPluginFormat&)
+      { return bundleUnderTest ("ORVINTAL_HOST_TEST_VST3_BUNDLE", ORVINTAL_VST3_BUNDLE); } },
     { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
       [] (juce::AudioPluginFormat& format)
       {
-          // Only the build's own bundle folder: HOME points into the build
-          // tree, so no installed copy of the same URI can be found instead.
-          const auto bundle = juce::File (ORVINTAL_LV2_BUNDLE);
+          // Only the bundle's own folder: HOME points into the build tree,
+          // so no other copy of the same URI can be found instead.
+          const auto bundle = juce::File (bundleUnderTest ("ORVINTAL_HOST_TEST_LV2_BUNDLE", ORVINTAL_LV2_BUNDLE));
           format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false,
                                         false);
           return juce::String (ORVINTAL_LV2_URI);
