@@ -89,8 +89,8 @@ if unshare --mount --propagation private true 2> /dev/null; then
     for format in VST3 LV2; do
         unshare --mount --propagation private env -u LV2_PATH bash -c '
             mount -t overlay overlay -o "lowerdir=$1/usr:/usr" /usr &&
-            ORVINTAL_ARDOUR_INSTALLED=1 tests/ardour/run-ardour-test.sh "$2" /usr/lib/vst3/ORVINTAL.vst3 /usr/lib/lv2/ORVINTAL.lv2 "$3"
-        ' _ "$root" "$format" "$work/ardour-$format" || fail "Ardour with the installed $format"
+            ORVINTAL_ARDOUR_INSTALLED=1 tests/ardour/run-ardour-test.sh "$2" /usr/lib/vst3/ORVINTAL.vst3 /usr/lib/lv2/ORVINTAL.lv2 "$3" "$4"
+        ' _ "$root" "$format" "$work/ardour-$format" "$uri" || fail "Ardour with the installed $format"
     done
 else
     fail "no mount namespace (unshare): cannot lay the package over /usr"
