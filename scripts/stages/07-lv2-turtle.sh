@@ -15,6 +15,9 @@ cp tests/plugin/lv2-framework-output/*.ttl "$bundle/"
 # lilv lists a plug-in only with its binary present; it never loads it here.
 : > "$bundle/libORVINTAL.so"
 
+# The plug-in's URI, from the one place that sets it.
+uri=$(sed -n 's/^set(ORVINTAL_LV2_URI "\(.*\)")$/\1/p' CMakeLists.txt)
+[ -n "$uri" ] || { echo "no ORVINTAL_LV2_URI in CMakeLists.txt"; exit 1; }
+
 cmake -DBUNDLE="$bundle" -P cmake/FixLv2Turtle.cmake
-bash tests/plugin/check-lv2-metadata.sh "$(command -v lv2_validate)" "$(command -v lv2info)" "$bundle" \
-    https://ostrevalo.com/plugins/orvintal
+bash tests/plugin/check-lv2-metadata.sh "$(command -v lv2_validate)" "$(command -v lv2info)" "$bundle" "$uri"
