@@ -25,8 +25,5 @@ bash scripts/fuzz.sh --configure
 # the plain build; the real-time host is not built here (it replaces the
 # same C library functions as the sanitizers).
 cmake --build build-sanitize -j2
-# The standalone app under JACK runs in the plain and JUCE 8 trees only: in
-# this tree its live test once heard the tone at the app's output before
-# the monitor switch was on (docs/ci.md).
-run_tests --test-dir build-sanitize --output-on-failure -j2 -LE 'ardour|jack'
+run_tests --test-dir build-sanitize --output-on-failure -j2 -LE ardour
 echo "sanitizers: address + undefined-behaviour suite done after $((SECONDS - start)) s"

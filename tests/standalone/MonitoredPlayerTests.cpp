@@ -139,6 +139,89 @@ TEST (MonitoredPlayer,
     player.setProcessor (nullptr);
 }
 
+/** A pass-through processor that looks at the device's output buffers while
+    it runs, when another JACK client may be reading them. */
+class OutputWatcher final : public juce::AudioProcessor
+{
+public:
+    explicit OutputWatcher (const Blocks& blocksToWatch)
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("In", juce::AudioChannelSet::stereo())
+                                    .withOutput ("Out", juce::AudioChannelSet::stereo())),
+          blocks (blocksToWatch)
+    {
+    }
+
+    bool sawSoundAtTheOutputs = false;
+    int blocksProcessed = 0;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+    {
+        ++blocksProcessed;
+
+        for (const auto& channel : blocks.out)
+            for (const float x : channel)
+                sawSoundAtTheOutputs = sawSoundAtTheOutputs || x != 0.0f;
+    }
+
+    const juce::String getName() const override { return "watcher"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    const Blocks& blocks;
+};
+
+// Under JACK a client that listens to the app's outputs can run while the
+// app's callback still runs: the outputs must hold silence all through the
+// callback, not only at its end. Blocks twice and half the device's size
+// reach the processor too.
+TEST (MonitoredPlayer, TheOutputsHoldNoSoundEvenWhileTheProcessorRuns)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    TestDevice device;
+    Blocks blocks;
+    OutputWatcher watcher (blocks);
+    standalone::MonitoredPlayer player;
+    player.setProcessor (&watcher);
+    player.audioDeviceAboutToStart (&device);
+    const juce::AudioIODeviceCallbackContext context {};
+
+    for (int block = 0; block < 8; ++block)
+    {
+        blocks.next();
+        player.audioDeviceIOCallbackWithContext (blocks.inputs, channelCount, blocks.outputs, channelCount, blockSize,
+                                                 context);
+    }
+
+    EXPECT_EQ (watcher.blocksProcessed, 8);
+    EXPECT_FALSE (watcher.sawSoundAtTheOutputs);
+
+    std::vector<float> longIn (2 * blockSize, 0.25f), longOut (2 * blockSize, 1.0f);
+    const float* longInputs[] { longIn.data() };
+    float* longOutputs[] { longOut.data() };
+    player.audioDeviceIOCallbackWithContext (longInputs, 1, longOutputs, 1, 2 * blockSize, context);
+    player.audioDeviceIOCallbackWithContext (longInputs, 1, longOutputs, 1, blockSize / 2, context);
+    EXPECT_EQ (watcher.blocksProcessed, 8 + 2 + 1);
+    EXPECT_EQ (longOut, std::vector<float> (2 * blockSize, 0.0f));
+
+    player.audioDeviceStopped();
+    player.setProcessor (nullptr);
+}
+
 TEST (PreferredJackClient, SystemThenTheFirstThatIsNoMidiBridge)
 {
     struct Case

@@ -116,18 +116,53 @@ void MonitoredPlayer::audioDeviceIOCallbackWithContext (const float* const* inpu
                                                         int numSamples,
                                                         const juce::AudioIODeviceCallbackContext& context)
 {
-    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
-                                             numSamples, context);
+    if (monitoring.load (std::memory_order_relaxed))
+    {
+        player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
+                                                 numOutputChannels, numSamples, context);
+        return;
+    }
 
     // A tuner must not feed the microphone back to the speakers.
-    if (! monitoring.load (std::memory_order_relaxed))
-        for (int channel = 0; channel < numOutputChannels; ++channel)
-            if (outputChannelData[channel] != nullptr)
-                juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
+    for (int channel = 0; channel < numOutputChannels; ++channel)
+        if (outputChannelData[channel] != nullptr)
+            juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
+
+    processIntoScratch (inputChannelData, numInputChannels, numOutputChannels, numSamples, context);
+}
+
+void MonitoredPlayer::processIntoScratch (const float* const* inputChannelData, int numInputChannels,
+                                          int numOutputChannels, int numSamples,
+                                          const juce::AudioIODeviceCallbackContext& context)
+{
+    const int capacity = scratch.getNumSamples();
+    const int outputs = juce::jmin (numOutputChannels, scratch.getNumChannels());
+    const int inputs = juce::jmin (numInputChannels, maxScratchChannels);
+
+    if (capacity == 0)
+        return;
+
+    for (int offset = 0; offset < numSamples; offset += capacity)
+    {
+        const int length = juce::jmin (capacity, numSamples - offset);
+
+        for (int channel = 0; channel < outputs; ++channel)
+            scratchOutputs[(size_t) channel] = scratch.getWritePointer (channel);
+
+        for (int channel = 0; channel < inputs; ++channel)
+            pieceInputs[(size_t) channel] = inputChannelData[channel] != nullptr ? inputChannelData[channel] + offset
+                                                                                 : nullptr;
+
+        player.audioDeviceIOCallbackWithContext (pieceInputs.data(), inputs, scratchOutputs.data(), outputs, length,
+                                                 context);
+    }
 }
 
 void MonitoredPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
+    const int outputs = device->getActiveOutputChannels().countNumberOfSetBits();
+    scratch.setSize (juce::jlimit (2, (int) maxScratchChannels, outputs),
+                     juce::jmax (1, device->getCurrentBufferSizeSamples()));
     player.audioDeviceAboutToStart (device);
 }
 

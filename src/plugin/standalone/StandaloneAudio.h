@@ -5,6 +5,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -43,8 +44,11 @@ inline constexpr const char* monitor = "monitor";         // true: the input is 
 } // namespace settingsKeys
 
 /** The device callback: the framework's player runs the processor on the
-    device's audio, then the output is silenced unless monitoring is on. It
-    allocates and locks nothing of its own. */
+    device's audio. Unless monitoring is on, the processor writes into buffers
+    of the callback's own and the device's outputs only ever hold silence:
+    under JACK another client may read them while this callback still runs,
+    so the input must never pass through them, not even for a moment. It
+    allocates and locks nothing of its own on the audio thread. */
 class MonitoredPlayer final : public juce::AudioIODeviceCallback
 {
 public:
@@ -66,8 +70,20 @@ public:
     void audioDeviceStopped() override;
 
 private:
+    // Channels the scratch output passes to the player; the processor uses
+    // two at most, and further device channels are only silenced.
+    static constexpr int maxScratchChannels = 32;
+
+    /** [audio thread] Runs the player on the input with the scratch buffer as
+        its output, in pieces when the block is longer than the scratch. */
+    void processIntoScratch (const float* const* inputChannelData, int numInputChannels, int numOutputChannels,
+                             int numSamples, const juce::AudioIODeviceCallbackContext& context);
+
     juce::AudioProcessorPlayer player;
     std::atomic<bool> monitoring { false };
+    juce::AudioBuffer<float> scratch; // [message thread] sized before the device starts
+    std::array<float*, maxScratchChannels> scratchOutputs {};
+    std::array<const float*, maxScratchChannels> pieceInputs {};
 };
 
 /** [message thread] Owns the processor, the device manager and the player
