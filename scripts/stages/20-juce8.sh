@@ -42,6 +42,7 @@ fi
 
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVINTAL_JUCE_SOURCE="$PWD/$source" "${launcher[@]}"
 cmake --build "$tree" -j2
+[ "${ORVINTAL_BUILD_ONLY:-}" = 1 ] && exit 0
 
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$tree" --output-on-failure -j2

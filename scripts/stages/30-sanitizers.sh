@@ -25,5 +25,6 @@ bash scripts/fuzz.sh --configure
 # the plain build; the real-time host is not built here (it replaces the
 # same C library functions as the sanitizers).
 cmake --build build-sanitize -j2
+[ "${ORVINTAL_BUILD_ONLY:-}" = 1 ] && exit 0
 run_tests --test-dir build-sanitize --output-on-failure -j2 -LE ardour
 echo "sanitizers: address + undefined-behaviour suite done after $((SECONDS - start)) s"

@@ -29,6 +29,7 @@ if [ ! -f build-tsan-clang/build.ninja ]; then
         -DORVINTAL_TSAN=ON > /dev/null
 fi
 "${norandom[@]}" cmake --build build-tsan-clang -j2 --target orvintal_concurrency_tests
+[ "${ORVINTAL_BUILD_ONLY:-}" = 1 ] && exit 0
 
 # Only this test is built in the tree; the editor needs a display.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
