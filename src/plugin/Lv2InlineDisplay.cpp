@@ -41,6 +41,18 @@ int heightForWidth (int width, int maxHeight) noexcept
     return juce::jmin (height, maxHeight);
 }
 
+int drawingWidth (int width, int height) noexcept
+{
+    // The view lays a content of aw × ah out side by side once aw >= 1.6 ah.
+    const float sideBySideFrom = 1.6f * (float) (height - 6) + 6.0f;
+
+    if (width < tallFromWidth || width >= wideFromWidth || (float) width < sideBySideFrom)
+        return width;
+
+    // Too low for the note over the bar even narrowed: the note alone.
+    return juce::jmax (tallFromWidth - 1, (int) std::ceil (sideBySideFrom) - 1);
+}
+
 ViewKey viewKeyOf (const EmbeddedViewSnapshot& snapshot) noexcept
 {
     ViewKey key;
@@ -108,7 +120,10 @@ ImageSurface* InlineDisplay::render (uint32_t width, uint32_t maxHeight)
 
     {
         juce::Graphics g (image);
-        drawEmbeddedView (g, w, h, snapshot);
+        g.fillAll (ui::palette::background);
+        const int drawnWidth = drawingWidth (w, h);
+        g.setOrigin ((w - drawnWidth) / 2, 0);
+        drawEmbeddedView (g, drawnWidth, h, snapshot);
     }
 
     // A software image keeps its pixels where they are until it is replaced.

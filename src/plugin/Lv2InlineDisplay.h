@@ -62,6 +62,13 @@ inline constexpr int maxDrawsPerSecond = 30;
     cents and the bar from there. 0 when either is 0. */
 int heightForWidth (int width, int maxHeight) noexcept;
 
+/** Width in pixels, centred in the host's width, over which the view is
+    drawn at a height: the host's width, except where the host's height
+    limit would turn a strip's note-over-bar form into the side-by-side one
+    (whose cents do not fit a strip): then the widest the note-over-bar form
+    allows at that height, or the note alone where even that is too low. */
+int drawingWidth (int width, int height) noexcept;
+
 /** What the view shows, to the precision a host's redraw is worth: the
     dash or a note, its colours, the needle's pixel at typicalWidth, and the
     language of the note's name. */

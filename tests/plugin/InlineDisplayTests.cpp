@@ -310,8 +310,29 @@ juce::Point<int> needlePixel (const Layout& layout, double cents)
              (int) std::floor (layout.bar.getCentreY()) };
 }
 
-constexpr uint32_t widths[] = { 60, 90, 120, 200 };
 constexpr uint32_t generousHeight = 400;
+
+/** Strip widths with room to spare, and one as Ardour 7.3 gave it with its
+    processor box short of room. */
+struct Size
+{
+    uint32_t width, maxHeight;
+};
+constexpr Size sizes[] = {
+    { 60, generousHeight }, { 90, generousHeight }, { 120, generousHeight }, { 200, generousHeight }, { 97, 61 }
+};
+
+/** The layout of a surface as render draws it: narrowed and centred where
+    the height calls for it. */
+Layout layoutOf (const lv2inline::ImageSurface& s)
+{
+    const int drawn = lv2inline::drawingWidth (s.width, s.height);
+    auto layout = layoutFor (drawn, s.height);
+    const auto offset = (float) ((s.width - drawn) / 2);
+    layout.bar.translate (offset, 0.0f);
+    layout.noteArea.translate (offset, 0.0f);
+    return layout;
+}
 
 class InlineDisplayInHost : public ::testing::Test
 {
@@ -346,13 +367,13 @@ TEST_F (InlineDisplayInHost, RendersTheTunerAtStripWidths)
     ASSERT_NE (tuner.display, nullptr);
 
     // Before any sound: the dash, dimmed, and no bar.
-    for (const auto width : widths)
+    for (const auto [width, maxHeight] : sizes)
     {
         SCOPED_TRACE ("width " + std::to_string (width));
-        const auto* s = tuner.render (width, generousHeight);
+        const auto* s = tuner.render (width, maxHeight);
         ASSERT_NE (s, nullptr);
         EXPECT_EQ (s->width, (int) width);
-        EXPECT_EQ (s->height, lv2inline::heightForWidth ((int) width, (int) generousHeight));
+        EXPECT_EQ (s->height, lv2inline::heightForWidth ((int) width, (int) maxHeight));
         EXPECT_GE (s->stride, s->width * 4);
         EXPECT_EQ (pixelAt (*s, 0, 0), ui::palette::background.getARGB());
         EXPECT_TRUE (onlyShadesOf (*s, ui::palette::textDim)) << "not the dimmed dash alone";
@@ -378,12 +399,12 @@ TEST_F (InlineDisplayInHost, RendersTheTunerAtStripWidths)
     {
         tuner.tone (c.seconds, c.hz);
 
-        for (const auto width : widths)
+        for (const auto [width, maxHeight] : sizes)
         {
-            SCOPED_TRACE (std::string (c.what) + ", width " + std::to_string (width));
-            const auto* s = tuner.render (width, generousHeight);
+            SCOPED_TRACE (std::string (c.what) + ", " + std::to_string (width) + " wide");
+            const auto* s = tuner.render (width, maxHeight);
             ASSERT_NE (s, nullptr);
-            const auto layout = layoutFor (s->width, s->height);
+            const auto layout = layoutOf (*s);
             const auto all = juce::Rectangle<int> (0, 0, s->width, s->height);
 
             if (layout.compact)
@@ -455,7 +476,7 @@ TEST_F (InlineDisplayInHost, WithoutTheFeatureRendersAndNeverCalls)
 
     const auto* s = tuner.render (120, generousHeight);
     ASSERT_NE (s, nullptr);
-    EXPECT_GT (countColour (*s, layoutFor (s->width, s->height).noteArea.toNearestInt(), ui::palette::text), 0);
+    EXPECT_GT (countColour (*s, layoutOf (*s).noteArea.toNearestInt(), ui::palette::text), 0);
 
     EXPECT_EQ (tuner.render (0, generousHeight), nullptr);
     EXPECT_EQ (tuner.render (120, 0), nullptr);
@@ -477,6 +498,16 @@ TEST (InlineDisplayPieces, HeightsKeepTheLayoutEachWidthCallsFor)
             EXPECT_EQ (layout.bar.getWidth() > 1.0f * (float) (width - 6) * 0.9f, width < 150) << "tall below 150";
         }
     }
+
+    // A strip whose height the host limits keeps the note over the bar,
+    // narrowed and centred, rather than cents that do not fit beside it.
+    EXPECT_EQ (lv2inline::drawingWidth (97, 61), 93);
+    EXPECT_FALSE (layoutFor (93, 61).compact);
+    EXPECT_LT (93 - 6, 1.6f * (61 - 6));
+    EXPECT_EQ (lv2inline::drawingWidth (97, 73), 97);
+    EXPECT_EQ (lv2inline::drawingWidth (200, 40), 200);
+    EXPECT_EQ (lv2inline::drawingWidth (60, 30), 60);
+    EXPECT_TRUE (layoutFor (lv2inline::drawingWidth (97, 40), 40).compact) << "the note alone";
 
     EXPECT_EQ (lv2inline::heightForWidth (90, 20), 20);
     EXPECT_EQ (lv2inline::heightForWidth (0, 100), 0);
