@@ -37,22 +37,29 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     LV2_Handle handle = nullptr;
     OrvintalAudioProcessor* processor = nullptr;
 
+    // Nothing may be thrown back into the host: an instance that cannot be
+    // made is a null handle.
+    try
     {
         const lv2inline::ConstructionCapture capture;
         handle = framework()->instantiate (framework(), sampleRate, bundlePath, features);
         processor = capture.get();
     }
+    catch (...)
+    {
+        return nullptr;
+    }
 
     if (handle == nullptr || processor == nullptr)
         return handle;
 
-    // The language is read once here, off the audio thread, so that the
-    // redraw check there only loads the cached value.
-    isEnglish();
-
     // Without memory for the display the instance goes on without one.
     try
     {
+        // The language is read once here, off the audio thread, so that the
+        // redraw check there only loads the cached value.
+        isEnglish();
+
         auto display = std::make_unique<lv2inline::InlineDisplay> (*processor, findQueueDraw (features), sampleRate);
 
         if (lv2inline::registry::add (handle, display.get()))

@@ -13,8 +13,9 @@ namespace lv2inline
 {
 namespace
 {
-// The view's compact form below this width (its content must be 60 wide),
-// the wide one from the second.
+// Below the first width the view draws its compact form, the note alone
+// (its other forms need 60 units inside the 3-unit margins); from the
+// second, the cents and the bar fit beside the note.
 constexpr int tallFromWidth = 66;
 constexpr int wideFromWidth = 150;
 
@@ -75,6 +76,7 @@ ViewKey viewKeyOf (const EmbeddedViewSnapshot& snapshot) noexcept
 //==============================================================================
 InlineDisplay::InlineDisplay (OrvintalAudioProcessor& owner, const QueueDraw* hostQueueDraw, double sampleRate) noexcept
     : processor (&owner),
+      // A rate that is no rate (0, not a number) paces as 48 kHz would.
       samplesBetweenDraws ((int64_t) std::ceil ((sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 48000.0)
                                                 / maxDrawsPerSecond)),
       samplesSinceDraw (samplesBetweenDraws)

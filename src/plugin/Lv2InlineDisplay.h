@@ -76,7 +76,7 @@ struct ViewKey
 {
     int note = -1; // -1: the dash
     int needlePixel = 0;
-    int accentColour = 0;
+    int accentColour = 0; // 0 dimmed (held), 1 in tune, 2 out of tune or unstable
     bool held = false;
     bool english = true;
 
