@@ -478,6 +478,10 @@ TEST_F (InlineDisplayInHost, WithoutTheFeatureRendersAndNeverCalls)
     ASSERT_NE (s, nullptr);
     EXPECT_GT (countColour (*s, layoutOf (*s).noteArea.toNearestInt(), ui::palette::text), 0);
 
+    // The picture is kept between renders of one size.
+    const auto* pixels = s->data;
+    EXPECT_EQ (tuner.render (120, generousHeight)->data, pixels);
+
     EXPECT_EQ (tuner.render (0, generousHeight), nullptr);
     EXPECT_EQ (tuner.render (120, 0), nullptr);
     // An unknown handle draws nothing.
@@ -560,4 +564,15 @@ TEST (InlineDisplayPieces, InstanceTableFindsAddsAndRemoves)
 
     EXPECT_FALSE (registry::add (nullptr, someDisplay));
     EXPECT_EQ (registry::remove (&handles[0]), nullptr);
+
+    // A full table turns the next instance away and keeps the others.
+    std::vector<int> many (registry::capacity + 1);
+    for (int i = 0; i < registry::capacity; ++i)
+        ASSERT_TRUE (registry::add (&many[(size_t) i], someDisplay)) << i;
+    EXPECT_FALSE (registry::add (&many.back(), someDisplay));
+    EXPECT_EQ (registry::find (&many.back()), nullptr);
+    EXPECT_EQ (registry::find (&many[1234]), someDisplay);
+    for (auto& h : many)
+        registry::remove (&h);
+    EXPECT_EQ (registry::find (&many[1234]), nullptr);
 }
