@@ -108,8 +108,8 @@ void InlineDisplay::afterRun (uint32_t numSamples) noexcept
 
 ImageSurface* InlineDisplay::render (uint32_t width, uint32_t maxHeight)
 {
-    const int w = (int) juce::jmin (width, (uint32_t) maxBitmapSide);
-    const int h = heightForWidth (w, (int) juce::jmin (maxHeight, (uint32_t) maxBitmapSide));
+    const int w = (int) juce::jmin (width, (uint32_t) maxSide);
+    const int h = heightForWidth (w, (int) juce::jmin (maxHeight, (uint32_t) maxSide));
 
     if (w <= 0 || h <= 0)
         return nullptr;

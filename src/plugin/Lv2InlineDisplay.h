@@ -53,6 +53,9 @@ static_assert (std::is_standard_layout_v<
     redraw requests follow what moves at this width. */
 inline constexpr int typicalWidth = 90;
 
+/** Largest side, in pixels, of the picture render draws. */
+inline constexpr int maxSide = 16384;
+
 /** The host hears of changes at most this often, per second of audio. */
 inline constexpr int maxDrawsPerSecond = 30;
 
