@@ -6,7 +6,10 @@
 #   dsp.ttl       an analyser (hosts file it under analysis, not "plugin"), a
 #                 doap:Project (the domain of doap:maintainer and doap:release),
 #                 no empty mailbox (<> resolves to the bundle's own folder), and
-#                 the symbol "a4" by which hosts name the parameter
+#                 the symbol "a4" by which hosts name the parameter, and
+#                 Ardour's inline display: its interface as extension data
+#                 and the host's redraw request as an optional feature (the
+#                 project's lv2_descriptor offers them, src/plugin/Lv2Entry.cpp)
 #   ui.ttl        ui:noUserResize is a feature, not extension data, and
 #                 opts:interface is extension data, not a feature
 # Each rewrite must apply, so that a change in the framework's output fails
@@ -41,6 +44,14 @@ replace_once(dsp "\n\ta lv2:Plugin ;\n" "\n\ta lv2:Plugin , lv2:AnalyserPlugin ,
 string(REPLACE "\n\t\tfoaf:mbox <> ;" "" dsp "${dsp}")
 replace_once(dsp "\nplug:a4\n\ta lv2:Parameter ;\n" "\nplug:a4\n\ta lv2:Parameter ;\n\tlv2:symbol \"a4\" ;\n"
              "give a4 its symbol")
+set(inline_display "http://harrisonconsoles.com/lv2/inlinedisplay")
+replace_once(dsp "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n\tlv2:extensionData\n\t\tstate:interface ;\n"
+             "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ,\n\t\t<${inline_display}#queue_draw> ;\n\tlv2:extensionData\n\t\tstate:interface ,\n\t\t<${inline_display}#interface> ;\n"
+             "declare the inline display")
+# The extension publishes no schema: its two terms are typed here, as the
+# validator needs them.
+string(APPEND dsp "\n<${inline_display}#interface>\n\ta lv2:ExtensionData .\n"
+                  "\n<${inline_display}#queue_draw>\n\ta lv2:Feature .\n")
 file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
 
 file(READ "${BUNDLE}/ui.ttl" ui)

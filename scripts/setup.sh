@@ -50,6 +50,8 @@ development=(
     desktop-file-utils
     # LV2 inspection and validation of the built bundle
     lilv-utils lv2-dev sordi
+    # the inline display's test loads the bundle through lilv, as hosts do
+    liblilv-dev
     # a real DAW for the tests, driven headless through its Lua session tool
     ardour
     # fuzzing: clang with libFuzzer and its sanitizer run-times

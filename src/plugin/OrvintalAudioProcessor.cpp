@@ -5,6 +5,7 @@
 #include "plugin/OrvintalEditor.h"
 #include "model/DisplayRules.h"
 #include "model/XmlTextSafety.h"
+#include "plugin/Lv2InlineDisplay.h"
 #include "plugin/ReaperEmbed.h"
 
 namespace
@@ -193,5 +194,8 @@ juce::AudioProcessorEditor* OrvintalAudioProcessor::createEditor()
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new OrvintalAudioProcessor();
+    auto* processor = new OrvintalAudioProcessor();
+    // The LV2 entry point finds each instance's processor this way.
+    lv2inline::noteConstructedProcessor (*processor);
+    return processor;
 }

@@ -198,10 +198,23 @@ else
 			check(math.abs(control:get_value() - hostValueFor(432)) < 1e-6,
 			      name .. ": Ardour's A4 control reads 432 after reopening (" .. control:get_value() .. ")")
 		else
-			-- Ardour 7.3 keeps the value of an LV2 property's control only
-			-- from its own writes; what the plug-in announces goes to its
-			-- property table and plug-in windows instead.
+			-- Ardour 7.3's control for an LV2 property
+			-- (PluginInsert::PluginPropertyControl) reads back only what Ardour
+			-- itself last wrote through it, and its state leaves the value out
+			-- of the session; the plug-in's patch:Set reaches
+			-- LV2Plugin::connect_and_run, which keeps it in the plug-in's
+			-- property table and emits PropertyChanged, to which no control
+			-- listens. The plug-in's own state holds 432 (checked after this).
 			print("info: " .. name .. ": Ardour's A4 control reads " .. control:get_value() .. " after reopening")
+		end
+		-- Whether Ardour found the inline display, where its Lua bindings
+		-- can tell (Ardour 7.3's bind no such call on plug-ins).
+		local plugin = insertOf(entry.track):plugin(0)
+		local bound, shown = pcall(function() return plugin:has_inline_display() end)
+		if bound then
+			check(shown == (format == "LV2"), name .. ": Ardour sees the inline display as an LV2 only")
+		elseif entry.layout == layouts[1] then
+			print("info: Ardour's Lua bindings cannot tell whether it found the inline display")
 		end
 	end
 	check(#tracks() == #layouts, "every track is back")

@@ -1,6 +1,7 @@
 // The audio thread publishing while every kind of reader runs at once: a
 // real editor on the desktop (its timer and the paints of its window, its A4
-// list and its about box, on the message thread), a REAPER paint on REAPER's own thread, the history graph,
+// list and its about box, on the message thread), a REAPER paint on REAPER's own thread, Ardour's inline
+// display rendering on Ardour's GUI thread (while the audio thread asks it for redraws), the history graph,
 // the host's state calls and automation. Built into the thread-sanitizer tree
 // as well, where any unsynchronised access between them fails the run.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "model/LanguageSetting.h"
 #include "model/NoteLogic.h"
 #include "plugin/OrvintalEditor.h"
+#include "plugin/Lv2InlineDisplay.h"
 #include "plugin/OrvintalAudioProcessor.h"
 #include "reaper/FakeReaper.h"
 #include "plugin/ReaperEmbed.h"
@@ -119,6 +121,7 @@ struct Subject
 {
     OrvintalAudioProcessor& processor;
     WatchedEditor& editor;
+    lv2inline::InlineDisplay& inlineDisplay;
 };
 
 /** One reader: runs over and over until the audio thread is done, on its
@@ -189,6 +192,18 @@ const std::vector<Reader> readers {
               1u);
           EXPECT_EQ (bitmap.at (w - 1, h - 1) >> 24, 0xffu);
       } },
+    { "Ardour's inline display", false,
+      [] (Subject& s)
+      {
+          // Strip widths in turn, so that the image is made anew now and then.
+          static thread_local int round = 0;
+          constexpr uint32_t widths[] = { 90, 90, 120, 60, 200 };
+          const auto width = widths[round++ % (int) std::size (widths)];
+          const auto* surface = s.inlineDisplay.render (width, 200);
+          ASSERT_NE (surface, nullptr);
+          EXPECT_EQ (surface->width, (int) width);
+          EXPECT_EQ (surface->data[3], 0xffu) << "the first pixel is opaque";
+      } },
     { "view snapshot off the message thread", false,
       [] (Subject& s)
       {
@@ -231,7 +246,7 @@ const std::vector<Reader> readers {
 
 /** Blocks of a 220 Hz tone of varied sizes, so that frames are analysed and
     published throughout. */
-void runAudioThread (OrvintalAudioProcessor& processor, int blocks)
+void runAudioThread (OrvintalAudioProcessor& processor, lv2inline::InlineDisplay& inlineDisplay, int blocks)
 {
     juce::AudioBuffer<float> buffer (2, 4096);
     juce::MidiBuffer midi;
@@ -252,6 +267,8 @@ void runAudioThread (OrvintalAudioProcessor& processor, int blocks)
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, size);
         processor.processBlock (block, midi);
+        // As the LV2 entry point's run does after the framework's.
+        inlineDisplay.afterRun ((uint32_t) size);
     }
 }
 } // namespace
@@ -270,7 +287,12 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
             window->setVisible (true);
         });
     auto& editor = *window;
-    Subject subject { processor, editor };
+
+    std::atomic<int> redrawRequests { 0 };
+    lv2inline::QueueDraw queueDraw { &redrawRequests,
+                                     [] (void* count) { static_cast<std::atomic<int>*> (count)->fetch_add (1); } };
+    lv2inline::InlineDisplay inlineDisplay (processor, &queueDraw, 48000.0);
+    Subject subject { processor, editor, inlineDisplay };
 
     std::atomic<bool> audioDone { false };
     std::vector<std::atomic<int>> rounds (readers.size());
@@ -295,7 +317,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     std::thread audio (
         [&]
         {
-            runAudioThread (processor, 1500);
+            runAudioThread (processor, inlineDisplay, 1500);
             audioDone = true;
         });
 
@@ -319,6 +341,8 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
 
     EXPECT_GT (processor.analyser.history.writeCount.load(), 100u);
     EXPECT_NEAR (processor.analyser.reading.frequency.load(), 220.0f, 2.0f);
+    // Automation moves A4, and with it the needle: the audio thread asked.
+    EXPECT_GT (redrawRequests.load(), 0);
 
     for (size_t r = 0; r < readers.size(); ++r)
         EXPECT_GE (rounds[r].load(), 3) << readers[r].name;

@@ -868,6 +868,20 @@ const void* retrieveValue (LV2_State_Handle handle, uint32_t key, size_t* size, 
     return it->second.second.data();
 }
 
+/** Ardour's inline display, declared as a host declares it: the picture,
+    the extension data and the redraw request's URI. */
+struct InlineDisplaySurface
+{
+    unsigned char* data;
+    int width, height, stride;
+};
+struct InlineDisplayInterface
+{
+    InlineDisplaySurface* (*render) (LV2_Handle instance, uint32_t width, uint32_t maxHeight);
+};
+constexpr const char* inlineDisplayInterfaceUri = "http://harrisonconsoles.com/lv2/inlinedisplay#interface";
+constexpr const char* inlineDisplayQueueDrawUri = "http://harrisonconsoles.com/lv2/inlinedisplay#queue_draw";
+
 /** The host's side of the bundle: its description, its library and the
     features every instance is given. */
 struct Lv2Host
@@ -879,6 +893,7 @@ struct Lv2Host
     void* library = nullptr;
     const LV2_Descriptor* descriptor = nullptr;
     const LV2_State_Interface* state = nullptr;
+    const InlineDisplayInterface* inlineDisplay = nullptr;
 
     UridMap uridMap;
     LV2_URID_Map map { &uridMap,
@@ -889,7 +904,17 @@ struct Lv2Host
     LV2_Options_Option options[3] {};
     LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap },
         optionsFeature { LV2_OPTIONS__options, options }, boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[5] { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+    // Ardour's redraw request for the inline display, counted; the audio
+    // thread calls it.
+    std::atomic<long> redrawRequests { 0 };
+    struct QueueDraw
+    {
+        void* handle;
+        void (*queueDraw) (void*);
+    } queueDraw { &redrawRequests, [] (void* count) { static_cast<std::atomic<long>*> (count)->fetch_add (1); } };
+    LV2_Feature queueDrawFeature { inlineDisplayQueueDrawUri, &queueDraw };
+    const LV2_Feature* features[6] { &mapFeature,     &unmapFeature,     &optionsFeature,
+                                     &boundedFeature, &queueDrawFeature, nullptr };
 
     Lv2Host() = default;
     Lv2Host (const Lv2Host&) = delete;
@@ -931,6 +956,8 @@ struct Lv2Host
                   ? static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface))
                   : nullptr;
         ASSERT_NE (state, nullptr);
+        inlineDisplay = static_cast<const InlineDisplayInterface*> (
+            descriptor->extension_data (inlineDisplayInterfaceUri));
     }
 };
 
@@ -1069,6 +1096,8 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
     Findings findings;
     StoredState saved;
     bool passedThrough = true;
+    int renders = 0;
+    ASSERT_NE (host.inlineDisplay, nullptr);
 
     // LV2 has no change of rate: a host makes a new instance, restoring the
     // state the previous one saved.
@@ -1083,16 +1112,20 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
         Lv2Audio audio (host, instance, rate);
         descriptor->activate (instance);
 
-        // The host saves the state while audio runs, as LV2 allows.
+        // The host saves the state while audio runs, as LV2 allows, and
+        // draws the inline display at strip widths, as Ardour's GUI thread does.
         std::atomic<bool> audioDone { false };
         std::thread other (
             [&]
             {
-                while (! audioDone.load())
+                for (uint32_t width = 60; ! audioDone.load(); width = width >= 200 ? 60 : width + 35)
                 {
                     StoredState snapshot;
                     state->save (instance, storeValue, &snapshot, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                                  host.features);
+                    const auto* surface = host.inlineDisplay->render (instance, width, 200);
+                    EXPECT_TRUE (surface != nullptr && surface->width == (int) width);
+                    ++renders;
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 }
             });
@@ -1121,6 +1154,12 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
     }
 
     EXPECT_TRUE (passedThrough) << "the output differs from the input";
+    // The tone and the moving A4 change what the view shows: the audio
+    // thread asked for redraws, each inside the runs checked.
+    EXPECT_GT (host.redrawRequests.load(), 0);
+    EXPECT_GT (renders, 0);
+    std::printf ("LV2: %ld redraw requests from the audio thread, %d renders beside it\n", host.redrawRequests.load(),
+                 renders);
     findings.expectRealtimeSafe ("LV2");
 }
 
