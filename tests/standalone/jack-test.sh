@@ -65,6 +65,10 @@ fail()
 {
     echo "FAIL: $*" >&2
     echo "screenshots in $shots" >&2
+    for log in app jackd; do
+        echo "-- the end of $log.log:" >&2
+        tail -n 15 "$work/$log.log" >&2 2> /dev/null || true
+    done
     exit 1
 }
 
@@ -75,7 +79,10 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
 export DISPLAY=:$(head -n 1 "$work/display")
 
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+# A client that overruns a cycle by the server's timeout is shut out; on a
+# loaded machine (or in the sanitizer tree) the app's first cycles can take
+# longer than the default 500 ms.
+jackd --no-realtime --timeout 5000 -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jackPid=$!
 jack_wait --wait --timeout 10 > /dev/null || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
 
