@@ -49,8 +49,8 @@ struct QueueDraw
 static_assert (std::is_standard_layout_v<
                    ImageSurface> && std::is_standard_layout_v<Interface> && std::is_standard_layout_v<QueueDraw>);
 
-/** Ardour's strips are about 80 to 120 px wide; x42's tuner draws at 90. The
-    redraw requests follow what moves at this width. */
+/** Ardour's strips are about 80 to 120 px wide: the redraw requests follow
+    what moves at a width in that range. */
 inline constexpr int typicalWidth = 90;
 
 /** Largest side, in pixels, of the picture render draws. */
