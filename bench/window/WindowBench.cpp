@@ -55,9 +55,9 @@ std::unique_ptr<juce::Drawable> loadEmblem()
     return {};
 }
 
-DisplaySnapshot stableNote()
+ViewState stableNote()
 {
-    DisplaySnapshot shown;
+    ViewState shown;
     shown.noteIndex = 69;
     shown.shownFrequency = 440.51;
     shown.shownCents = 2.0;
@@ -78,7 +78,7 @@ void fullRepaint (benchmark::State& state)
     {
         juce::Graphics g (image);
         paintWindowFrame (g, { 0, 0, window.width, window.height }, emblem.get(), window.firstButtonX);
-        paintMainDisplay (g, window.displayArea, shown, true);
+        paintMainDisplay (g, window.displayArea, shown);
         paintHistory (g, window.historyArea, *analyser, 440, shown.noteIndex, true);
     }
 
@@ -108,7 +108,7 @@ void mainDisplayOnly (benchmark::State& state)
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        paintMainDisplay (g, window.displayArea, shown, true);
+        paintMainDisplay (g, window.displayArea, shown);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "model/NumberText.h"
+
 namespace ui::palette
 {
 inline const juce::Colour background { 0xff0c1112 }; // window background
@@ -33,7 +35,3 @@ juce::Font monoFont (float height);
 
 /** Width in pixels of text laid out on one line in font; 0 for empty text. */
 float textWidth (const juce::Font& font, const juce::String& text);
-
-/** The value with exactly `decimals` digits after a decimal comma, and U+2212
-    as the minus sign. A value that rounds to zero carries no sign. */
-juce::String formatDecimal (double value, int decimals);

@@ -71,12 +71,11 @@ MainLayout mainLayout (juce::Rectangle<int> area) noexcept
 }
 
 /** Colour of the cents text and the needle. */
-juce::Colour stateColourOf (const DisplaySnapshot& shown) noexcept
+juce::Colour stateColourOf (const ViewState& shown) noexcept
 {
     switch (shown.stability)
     {
-        case StabilityState::Stable:
-            return std::abs (shown.shownCents) <= inTuneLimitCents ? colours::turquoise : colours::sand;
+        case StabilityState::Stable: return shown.isInTune() ? colours::turquoise : colours::sand;
         case StabilityState::Unstable: return colours::sand;
         case StabilityState::NoPitch: break;
     }
@@ -109,9 +108,9 @@ juce::String statusWord (StabilityState stability, bool english)
     return english ? "NO PITCH" : "SIN TONO";
 }
 
-void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, bool english)
+void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const ViewState& shown, bool english)
 {
-    if (shown.noteIndex < 0)
+    if (! shown.hasNote())
     {
         g.setColour (colours::textDim);
         g.setFont (boldFont (0.5f * l.noteFont));
@@ -121,11 +120,11 @@ void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const DisplaySnapsh
     }
 
     const auto name = pitchClassName (shown.noteIndex, english);
-    const auto octave = juce::String (octaveNumber (shown.noteIndex)); // ASCII hyphen below octave 0
+    const auto octave = juce::String (shown.octave()); // ASCII hyphen below octave 0
     const auto nameFont = boldFont (l.noteFont);
     const int nameW = (int) textWidth (nameFont, name);
 
-    g.setColour (shown.stability == StabilityState::NoPitch ? colours::textDim : colours::text);
+    g.setColour (shown.isHeld() ? colours::textDim : colours::text);
     g.setFont (nameFont);
     g.drawText (name, box (l.x0, l.y0, nameW + 4, l.noteBoxH), juce::Justification::bottomLeft, false);
 
@@ -148,7 +147,7 @@ void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const DisplaySnapsh
                 juce::Justification::centredLeft, true);
 }
 
-void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, juce::Colour stateColour)
+void paintMeter (juce::Graphics& g, const MainLayout& l, const ViewState& shown, juce::Colour stateColour)
 {
     const auto meterTop = (float) l.meterTop;
     const auto meterH = (float) l.meterH;
@@ -184,10 +183,10 @@ void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& 
     }
 
     // A cents value that is not a number has no place on the meter.
-    if (shown.noteIndex < 0 || ! std::isfinite (shown.shownCents))
+    if (! shown.hasNote() || ! std::isfinite (shown.shownCents))
         return;
 
-    const auto nx = (float) (l.cx + meterPosition (shown.shownCents) * l.halfW);
+    const auto nx = (float) (l.cx + shown.meter() * l.halfW);
 
     g.setColour (stateColour);
     g.fillRoundedRectangle (nx - 1.5f, meterTop - 2.0f, 3.0f, meterH + 2.0f, 1.5f);
@@ -197,7 +196,7 @@ void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& 
     g.fillPath (marker);
 }
 
-void paintStatusRow (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, bool english)
+void paintStatusRow (juce::Graphics& g, const MainLayout& l, const ViewState& shown, bool english)
 {
     const auto statusColour = statusColourOf (shown.stability);
 
@@ -248,14 +247,6 @@ bool pitchOf (HistoryEntry entry, double a4, double& semitones) noexcept
 } // namespace
 
 //==============================================================================
-juce::String centsText (const DisplaySnapshot& shown)
-{
-    if (shown.noteIndex < 0)
-        return emDash + " ct";
-
-    return centsSign (shown.shownCents) + formatDecimal (shown.shownCents, 1) + " ct";
-}
-
 void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem, int firstButtonX)
 {
     g.fillAll (colours::background);
@@ -276,8 +267,9 @@ void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juc
                 juce::Justification::centredLeft, true);
 }
 
-void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, const DisplaySnapshot& shown, bool english)
+void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, const ViewState& shown)
 {
+    const bool english = shown.english;
     g.setColour (colours::panel);
     g.fillRoundedRectangle (displayArea.toFloat(), 6.0f);
 
@@ -288,7 +280,7 @@ void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, cons
 
     g.setColour (stateColour);
     g.setFont (monoFont (juce::jlimit (20.0f, 34.0f, 0.22f * (float) l.innerH)));
-    g.drawText (centsText (shown), box (l.colX, l.y0, l.colW, l.centsH), juce::Justification::centred, true);
+    g.drawText (shown.centsText(), box (l.colX, l.y0, l.colW, l.centsH), juce::Justification::centred, true);
 
     paintMeter (g, l, shown, stateColour);
     paintStatusRow (g, l, shown, english);

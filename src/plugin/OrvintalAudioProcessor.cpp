@@ -12,19 +12,25 @@ namespace
 /** A4 in whole hertz, also to VST3 hosts: marked discrete, the VST3 wrapper
     reports its 52 values as steps instead of a continuous range. Elsewhere
     it stays continuous: the LV2 wrapper would describe a discrete parameter
-    as a list of normalised values outside the parameter's own range. */
+    as a list of normalised values outside the parameter's own range. Each
+    change, from the host (possibly on the audio thread) or from the window,
+    is stored in the tuner's state: one atomic store. */
 class WholeHertzParameter final : public juce::AudioParameterInt
 {
 public:
     template <typename... Args>
-    WholeHertzParameter (bool discreteToHost, Args&&... args)
-        : juce::AudioParameterInt (std::forward<Args> (args)...), discrete (discreteToHost)
+    WholeHertzParameter (std::atomic<int>& valueToMirror, bool discreteToHost, Args&&... args)
+        : juce::AudioParameterInt (std::forward<Args> (args)...), mirror (valueToMirror), discrete (discreteToHost)
     {
+        mirror.store (get());
     }
 
     bool isDiscrete() const override { return discrete; }
 
 private:
+    void valueChanged (int newValue) override { mirror.store (newValue); }
+
+    std::atomic<int>& mirror;
     const bool discrete;
 };
 } // namespace
@@ -34,8 +40,9 @@ OrvintalAudioProcessor::OrvintalAudioProcessor()
                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    auto parameter = std::make_unique<WholeHertzParameter> (
-        wrapperType == wrapperType_VST3, juce::ParameterID { "a4", 1 }, "A4 (Hz)", lowestA4, highestA4, defaultA4);
+    auto parameter = std::make_unique<WholeHertzParameter> (tuner.a4, wrapperType == wrapperType_VST3,
+                                                            juce::ParameterID { "a4", 1 }, "A4 (Hz)", lowestA4,
+                                                            highestA4, defaultA4);
     a4 = parameter.get();
     addParameter (parameter.release());
     analyser.prepare (48000.0);
@@ -188,7 +195,7 @@ void OrvintalAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 juce::AudioProcessorEditor* OrvintalAudioProcessor::createEditor()
 {
-    return new OrvintalEditor (*this);
+    return new OrvintalEditor (*this, tuner, *a4);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

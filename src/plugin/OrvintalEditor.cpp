@@ -17,10 +17,6 @@ constexpr int initialWidth = 640, initialHeight = 400;
 constexpr int tickMilliseconds = 33; // 30 display updates per second
 constexpr int tooltipDelayMilliseconds = 600;
 
-// Per tick; time constants at 30 ticks per second of about 65 ms and 77 ms.
-constexpr float confidenceSmoothing = 0.4f;
-constexpr double centsSmoothing = 0.35;
-
 // The reference pitches the A4 list offers, in Hz, in menu order.
 constexpr int listedA4Values[] = { lowestA4, 430, 432, 435, 440, 441, 442, 443, 444, highestA4 };
 
@@ -95,9 +91,8 @@ std::unique_ptr<juce::Drawable> parseEmblem()
 }
 } // namespace
 
-void setA4 (OrvintalAudioProcessor& processor, int hz)
+void setA4 (juce::AudioParameterInt& a4, int hz)
 {
-    auto& a4 = *processor.a4;
     a4.beginChangeGesture();
 
     const auto range = a4.getRange();
@@ -119,15 +114,15 @@ juce::PopupMenu buildA4Menu (int currentA4)
     return menu;
 }
 
-OrvintalEditor::OrvintalEditor (OrvintalAudioProcessor& p)
-    : AudioProcessorEditor (p), processorRef (p), tooltipWindow (this, tooltipDelayMilliseconds),
-      a4DownButton (utf8 ("−")), a4UpButton ("+"), infoButton ("?")
+OrvintalEditor::OrvintalEditor (juce::AudioProcessor& owner, const TunerState& tunerToShow, juce::AudioParameterInt& a4)
+    : AudioProcessorEditor (owner), tuner (tunerToShow), a4Parameter (a4),
+      tooltipWindow (this, tooltipDelayMilliseconds), a4DownButton (utf8 ("−")), a4UpButton ("+"), infoButton ("?")
 {
     setLookAndFeel (&turquesaLookAndFeel);
     emblem = parseEmblem();
 
-    a4DownButton.onClick = [this] { setA4 (processorRef, processorRef.a4->get() - 1); };
-    a4UpButton.onClick = [this] { setA4 (processorRef, processorRef.a4->get() + 1); };
+    a4DownButton.onClick = [this] { setA4 (a4Parameter, tuner.a4.load() - 1); };
+    a4UpButton.onClick = [this] { setA4 (a4Parameter, tuner.a4.load() + 1); };
     a4ValueButton.onClick = [this] { showA4Menu(); };
     languageButton.onClick = [this]
     {
@@ -168,11 +163,6 @@ OrvintalEditor::~OrvintalEditor()
     setLookAndFeel (nullptr);
 }
 
-OrvintalEditor::DisplayState OrvintalEditor::getDisplayState() const noexcept
-{
-    return { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability };
-}
-
 void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     // The three A4 buttons and the gaps between them. Events over a child
@@ -187,20 +177,18 @@ void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
     // One hertz per event, however large the delta: a high-resolution wheel
     // sends many small ones. A purely horizontal scroll changes nothing.
     if (wheel.deltaY > 0.0f)
-        setA4 (processorRef, processorRef.a4->get() + 1);
+        setA4 (a4Parameter, tuner.a4.load() + 1);
     else if (wheel.deltaY < 0.0f)
-        setA4 (processorRef, processorRef.a4->get() - 1);
+        setA4 (a4Parameter, tuner.a4.load() - 1);
 }
 
 void OrvintalEditor::paint (juce::Graphics& g)
 {
     const std::lock_guard<std::mutex> lock (ui::paintMutex());
-    const bool english = isEnglish();
 
     paintWindowFrame (g, getLocalBounds(), emblem.get(), a4DownButton.getX());
-    paintMainDisplay (g, displayArea, { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability },
-                      english);
-    paintHistory (g, historyArea, processorRef.analyser, processorRef.a4->get(), noteIndex, english);
+    paintMainDisplay (g, displayArea, shown);
+    paintHistory (g, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
 }
 
 void OrvintalEditor::resized()
@@ -238,41 +226,12 @@ void OrvintalEditor::timerCallback()
 
 void OrvintalEditor::updateDisplayState()
 {
-    const bool english = isEnglish();
-    const int a4 = processorRef.a4->get();
+    shown = nextViewState (tuner, shown);
 
-    const auto& reading = processorRef.analyser.reading;
-    const float frequency = reading.frequency.load();
-    const float confidence = reading.confidence.load();
-
-    // A note held from the history is no start for smoothing: the first
-    // live reading after it is shown as it is.
-    const bool wasLive = stability != StabilityState::NoPitch;
-    stability = stabilityOf (frequency, confidence);
-    smoothedConfidence = smoothedConfidence + (confidence - smoothedConfidence) * confidenceSmoothing;
-
-    if (shownA4 != a4)
+    if (shownA4 != shown.a4)
     {
-        shownA4 = a4;
-        a4ValueButton.setButtonText (a4Prefix (english) + juce::String (a4) + " Hz");
-    }
-
-    // Live, or held from the history; 0 when there is nothing to show, and
-    // then the last note simply stays.
-    if (const float displayFrequency = findDisplayFrequency (processorRef.analyser); displayFrequency > 0.0f)
-    {
-        const auto [note, rawCents] = noteFromFrequency (displayFrequency, a4);
-
-        // Smoothed only while live readings stay on the same note: a new
-        // note, one held from the history, or the first live reading after a
-        // held one is shown as it is.
-        const double cents = note == noteIndex && wasLive && stability != StabilityState::NoPitch
-                               ? shownCents + (rawCents - shownCents) * centsSmoothing
-                               : rawCents;
-
-        shownCents = cents;
-        shownFrequency = displayFrequency;
-        noteIndex = note;
+        shownA4 = shown.a4;
+        a4ValueButton.setButtonText (a4Prefix (shown.english) + juce::String (shown.a4) + " Hz");
     }
 
     repaint();
@@ -296,7 +255,7 @@ void OrvintalEditor::applyLanguage()
 
 void OrvintalEditor::showA4Menu()
 {
-    auto menu = buildA4Menu (processorRef.a4->get());
+    auto menu = buildA4Menu (tuner.a4.load());
 
     // The framework's menu window would otherwise take the default look.
     menu.setLookAndFeel (&turquesaLookAndFeel);
@@ -313,7 +272,7 @@ void OrvintalEditor::showA4Menu()
                             editor->a4MenuShowing = false;
 
                             if (result > 0)
-                                setA4 (editor->processorRef, result);
+                                setA4 (editor->a4Parameter, result);
                         });
 }
 

@@ -166,8 +166,8 @@ const std::vector<Reader> readers {
           waitForTickAndPaint (editor);
           onMessageThread ([&] { editor.tooltipWindow().hideTip(); });
 
-          OrvintalEditor::DisplayState shown;
-          onMessageThread ([&] { shown = editor.getDisplayState(); });
+          ViewState shown;
+          onMessageThread ([&] { shown = editor.getViewState(); });
           expectUsableReading ((float) shown.shownFrequency, "editor");
       } },
     { "REAPER paint", false,
@@ -265,7 +265,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     onMessageThread (
         [&]
         {
-            window = std::make_unique<WatchedEditor> (processor);
+            window = std::make_unique<WatchedEditor> (processor, processor.tuner, *processor.a4);
             window->addToDesktop (0);
             window->setVisible (true);
         });
@@ -333,7 +333,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     onMessageThread (
         [&]
         {
-            EXPECT_NEAR (editor.getDisplayState().shownFrequency, 220.0, 2.0);
+            EXPECT_NEAR (editor.getViewState().shownFrequency, 220.0, 2.0);
             window.reset();
         });
 }

@@ -14,9 +14,9 @@ namespace
 {
 namespace colours = ui::palette;
 
-DisplaySnapshot shownNote (int note, double cents, StabilityState stability, float confidence = 0.9f)
+ViewState shownNote (int note, double cents, StabilityState stability, float confidence = 0.9f)
 {
-    DisplaySnapshot shown;
+    ViewState shown;
     shown.noteIndex = note;
     shown.shownFrequency = 440.0 * std::pow (2.0, (note - 69 + cents / 100.0) / 12.0);
     shown.shownCents = cents;
@@ -25,7 +25,7 @@ DisplaySnapshot shownNote (int note, double cents, StabilityState stability, flo
     return shown;
 }
 
-juce::Image paintDefault (const DisplaySnapshot& shown, bool english = true)
+juce::Image paintDefault (const ViewState& shown, bool english = true)
 {
     static const auto analyser = analyserAt48k(); // empty history
     return paintWindow (defaultWindow, shown, *analyser, 440, english, nullptr);
@@ -70,14 +70,14 @@ TEST (CentsText, SignOnlyWhereTheRoundedValueHasOne)
 
     for (const auto& c : cases)
     {
-        DisplaySnapshot shown;
+        ViewState shown;
         shown.noteIndex = c.note;
         shown.shownCents = c.cents;
-        EXPECT_EQ (centsText (shown), juce::String::fromUTF8 (c.expected)) << c.cents;
+        EXPECT_EQ (shown.centsText(), juce::String::fromUTF8 (c.expected)) << c.cents;
     }
 
-    DisplaySnapshot none;
-    EXPECT_EQ (centsText (none).length(), 4); // the em dash is one character
+    ViewState none;
+    EXPECT_EQ (none.centsText().length(), 4); // the em dash is one character
 }
 
 TEST (WindowFrame, StripTitleAndEmblemWhereTheLayoutPutsThem)
@@ -132,7 +132,7 @@ TEST (MainDisplay, NeedleMarkerAndColoursFollowTheReading)
     struct Case
     {
         const char* name;
-        DisplaySnapshot shown;
+        ViewState shown;
         int needleLeft;       // two whole pixels under the 3 px needle
         juce::Colour state;   // cents text, needle, marker
         juce::Colour noteInk; // name and octave
@@ -190,7 +190,7 @@ TEST (MainDisplay, BeforeAnyNoteADashNoNeedleAndTheDimDot)
 {
     for (const bool english : { true, false })
     {
-        DisplaySnapshot none;   // as the editor starts: no note, NoPitch, confidence 0
+        ViewState none;         // as the editor starts: no note, NoPitch, confidence 0
         none.shownCents = 20.0; // ignored without a note
         const auto image = paintDefault (none, english);
 
@@ -285,7 +285,7 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
         }
 
         // Each painter stays inside its own area, whatever it shows.
-        for (const auto& shown : { DisplaySnapshot {}, shownNote (11, -50.0, StabilityState::Stable, 1.0f),
+        for (const auto& shown : { ViewState {}, shownNote (11, -50.0, StabilityState::Stable, 1.0f),
                                    shownNote (96, 50.0, StabilityState::NoPitch, 2.0f) })
         {
             for (const bool english : { true, false })
@@ -294,7 +294,9 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
                 auto history = blankImage (c.window.width, c.window.height);
                 {
                     juce::Graphics g (display);
-                    paintMainDisplay (g, c.window.displayArea, shown, english);
+                    auto inLanguage = shown;
+                    inLanguage.english = english;
+                    paintMainDisplay (g, c.window.displayArea, inLanguage);
                 }
                 {
                     juce::Graphics g (history);

@@ -40,7 +40,7 @@ void appendReadings (PitchAnalyser& analyser, float frequencyHz, float confidenc
 float hzAtCentsFromA4 (double cents);
 
 /** The whole window, painted as the editor paints it. */
-juce::Image paintWindow (const WindowSize& window, const DisplaySnapshot& shown, const PitchAnalyser& analyser, int a4,
+juce::Image paintWindow (const WindowSize& window, const ViewState& shown, const PitchAnalyser& analyser, int a4,
                          bool english, const juce::Drawable* emblem);
 
 /** How the pixels of a rectangle deviate from a background colour, seen as

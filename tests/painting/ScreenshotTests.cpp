@@ -43,11 +43,11 @@ TEST (Screenshots, EverySizeLanguageAndState)
     struct State
     {
         const char* name;
-        DisplaySnapshot shown;
+        ViewState shown;
         bool history, silence;
     };
 
-    DisplaySnapshot stable;
+    ViewState stable;
     stable.noteIndex = 69;
     stable.shownFrequency = 440.51;
     stable.shownCents = 2.0;
