@@ -88,7 +88,7 @@ void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 juce::VST3ClientExtensions* OrvintalAudioProcessor::getVST3ClientExtensions()
 {
     // The wrapper may ask from the host's UI thread as well as the message thread.
-    std::call_once (reaperEmbedCreated, [this] { reaperEmbed = std::make_unique<ReaperEmbed> (*this); });
+    std::call_once (reaperEmbedCreated, [this] { reaperEmbed = std::make_unique<ReaperEmbed> (tuner); });
     return reaperEmbed.get();
 }
 

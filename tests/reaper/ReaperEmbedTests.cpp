@@ -236,7 +236,7 @@ TEST_F (ReaperMessages, PaintCopiesTheViewUprightIntoEveryBitmapLayout)
 {
     processor.analyser.reading.frequency.store (frequencyAt (25.0));
     processor.analyser.reading.confidence.store (0.9f);
-    const EmbeddedViewSnapshot live { StabilityState::Stable, frequencyAt (25.0), 440, true };
+    const auto live = viewOf (StabilityState::Stable, frequencyAt (25.0), 440, true);
 
     for (const auto& [w, h] : { std::pair { 300, 60 }, { 100, 120 }, { 65, 80 }, { 200, 60 }, { 299, 59 } })
         for (const std::intptr_t advisory :

@@ -289,9 +289,18 @@ struct Instance
         return testing::AssertionSuccess();
     }
 
-    EmbeddedViewSnapshot referenceSnapshot() const
+    /** What the reference processor's view shows after one look, in the
+        language the bundle is expected to read from the settings file. */
+    ViewState referenceSnapshot() const
     {
-        return takeEmbeddedViewSnapshot (reference.analyser, reference.a4->get(), expectEnglish);
+        const auto& tuner = reference.tuner;
+        TunerReading now;
+        now.frequency = tuner.analyser.reading.frequency.load();
+        now.confidence = tuner.analyser.reading.confidence.load();
+        now.displayFrequency = findDisplayFrequency (tuner.analyser);
+        now.a4 = tuner.a4.load();
+        now.english = expectEnglish;
+        return nextViewState (now, ViewState {});
     }
 
     fakereaper::Host& host;
@@ -325,9 +334,9 @@ protected:
     std::unique_ptr<Instance> instance;
 };
 
-double centsOf (const EmbeddedViewSnapshot& s)
+double centsOf (const ViewState& s)
 {
-    return noteFromFrequency (s.displayFrequency, s.a4).cents;
+    return noteFromFrequency (s.shownFrequency, s.a4).cents;
 }
 } // namespace
 
@@ -344,7 +353,7 @@ TEST_F (StandInReaper, OffersTheViewOnlyFromTheController)
 
 TEST_F (StandInReaper, DashBeforeAnyAudio)
 {
-    EXPECT_EQ (instance->referenceSnapshot().displayFrequency, 0.0f);
+    EXPECT_EQ (instance->referenceSnapshot().shownFrequency, 0.0);
 
     for (const auto& [w, h] : { std::pair { 300, 60 }, { 100, 120 }, { 65, 80 }, { 200, 60 } })
         for (const std::intptr_t scale : { 0, 256, 512 })
@@ -378,7 +387,7 @@ TEST_F (StandInReaper, LiveTonesInEveryLayout)
 
         // What the reference heard, so that the comparison means something.
         const auto snapshot = instance->referenceSnapshot();
-        ASSERT_EQ (snapshot.state, StabilityState::Stable);
+        ASSERT_EQ (snapshot.stability, StabilityState::Stable);
         ASSERT_EQ (snapshot.a4, tone.a4);
         const auto cents = centsOf (snapshot);
         EXPECT_NEAR (std::abs (cents), std::abs (tone.cents - 1200.0 * std::log2 (tone.a4 / 440.0)), 1.0);
@@ -403,9 +412,9 @@ TEST_F (StandInReaper, HeldNoteIsDimmedAfterTheToneStops)
     instance->play (0.0, 0.5);
 
     const auto snapshot = instance->referenceSnapshot();
-    ASSERT_EQ (snapshot.state, StabilityState::NoPitch);
-    ASSERT_GT (snapshot.displayFrequency, 0.0f);
-    EXPECT_EQ (noteFromFrequency (snapshot.displayFrequency, 440).note, 57);
+    ASSERT_EQ (snapshot.stability, StabilityState::NoPitch);
+    ASSERT_GT (snapshot.shownFrequency, 0.0);
+    EXPECT_EQ (noteFromFrequency (snapshot.shownFrequency, 440).note, 57);
 
     EXPECT_TRUE (instance->paintsLikeTheReference (300, 60, 300, false, 0));
     EXPECT_TRUE (instance->paintsLikeTheReference (100, 120, 128, true, 512));
