@@ -5,6 +5,7 @@
 
 #include "analysis/PitchAnalyser.h"
 #include "model/DisplayRules.h"
+#include "model/Texts.h"
 
 #include <atomic>
 
@@ -20,7 +21,7 @@ public:
         changes it. */
     std::atomic<int> a4 { defaultA4 };
 
-    /** [any thread but the audio thread] True when the interface is in
-        English: the user's choice, shared by every tuner in the process. */
-    bool isEnglish() const;
+    /** [any thread but the audio thread] The interface language: the user's
+        choice, shared by every tuner in the process. */
+    Language language() const { return Language::current(); }
 };

@@ -1,6 +1,5 @@
 #include "model/ViewState.h"
 
-#include "model/LanguageSetting.h"
 #include "model/NumberText.h"
 
 #include <cmath>
@@ -13,15 +12,10 @@ constexpr float confidenceSmoothing = 0.4f;
 constexpr double centsSmoothing = 0.35;
 } // namespace
 
-bool TunerState::isEnglish() const
-{
-    return ::isEnglish();
-}
-
 TunerReading readTuner (const TunerState& tuner)
 {
     TunerReading now;
-    now.english = tuner.isEnglish();
+    now.english = tuner.language().isEnglish();
     now.a4 = tuner.a4.load();
     now.frequency = tuner.analyser.reading.frequency.load();
     now.confidence = tuner.analyser.reading.confidence.load();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/NoteLogic.h"
+#include "model/Texts.h"
 #include "model/TunerState.h"
 
 #include <juce_core/juce_core.h>
@@ -37,6 +38,8 @@ struct ViewState
     StabilityState stability = StabilityState::NoPitch; // of the live reading
     int a4 = defaultA4;                                 // Hz, against which the note was named
     bool english = true;
+
+    Language language() const noexcept { return Language (english); }
 
     bool hasNote() const noexcept { return noteIndex >= 0; }
 

@@ -100,12 +100,12 @@ juce::String statusWord (StabilityState stability, bool english)
 {
     switch (stability)
     {
-        case StabilityState::Stable: return english ? "STABLE" : "ESTABLE";
-        case StabilityState::Unstable: return english ? "UNSTABLE" : "INESTABLE";
+        case StabilityState::Stable: return Language (english).text (TextId::stable);
+        case StabilityState::Unstable: return Language (english).text (TextId::unstable);
         case StabilityState::NoPitch: break;
     }
 
-    return english ? "NO PITCH" : "SIN TONO";
+    return Language (english).text (TextId::noPitch);
 }
 
 void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const ViewState& shown, bool english)
@@ -263,8 +263,8 @@ void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juc
     const int titleLeft = juce::jmin (firstButtonX, 60);
     g.setColour (colours::text);
     g.setFont (boldFont (18.0f));
-    g.drawText (juce::String::fromUTF8 ("ORVINT\u00c1L"), box (titleLeft - 8, 0, firstButtonX - titleLeft, stripH),
-                juce::Justification::centredLeft, true);
+    g.drawText (Language::english().text (TextId::productName),
+                box (titleLeft - 8, 0, firstButtonX - titleLeft, stripH), juce::Justification::centredLeft, true);
 }
 
 void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, const ViewState& shown)
@@ -427,14 +427,14 @@ void paintHistory (juce::Graphics& g, juce::Rectangle<int> historyArea, const Pi
                 true);
     g.drawText (minusSign + "5 s", box ((float) (fiveSecondsX - 30.0), labelTop, 60.0f, 16.0f),
                 juce::Justification::centred, true);
-    g.drawText (english ? "now" : "ahora", box ((float) (l.plotRight - 60), labelTop, 60.0f, 16.0f),
+    g.drawText (Language (english).text (TextId::now), box ((float) (l.plotRight - 60), labelTop, 60.0f, 16.0f),
                 juce::Justification::centredRight, true);
 
     if (noteIndex < 0)
     {
         g.setColour (colours::textDim);
         g.setFont (boldFont (13.0f));
-        g.drawText (english ? "Play or sing a note" : "Toca o canta una nota",
+        g.drawText (Language (english).text (TextId::playPrompt),
                     box ((float) l.plotX0, (float) l.plotTop + 0.55f * (float) l.plotH, (float) l.plotW,
                          juce::jmax (0.0f, 0.45f * (float) l.plotH)),
                     juce::Justification::centredTop, true);

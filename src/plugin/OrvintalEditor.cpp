@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "model/DisplayRules.h"
 #include "model/LanguageSetting.h"
+#include "model/Texts.h"
 #include "model/Utf8.h"
 #include "paint/PaintLock.h"
 #include "paint/WindowPainting.h"
@@ -20,61 +21,16 @@ constexpr int tooltipDelayMilliseconds = 600;
 // The reference pitches the A4 list offers, in Hz, in menu order.
 constexpr int listedA4Values[] = { lowestA4, 430, 432, 435, 440, 441, 442, 443, 444, highestA4 };
 
-juce::String languageButtonText (bool english)
+juce::String calibrationTooltip (Language language)
 {
-    return english ? "EN" : "ES";
-}
-
-juce::String languageTooltip (bool english)
-{
-    return english ? utf8 ("Language: English (click for Spanish)") : utf8 ("Idioma: español (pulsa para inglés)");
-}
-
-juce::String calibrationTooltip (bool english)
-{
-    const auto text =
-        english
-            ? utf8 (
-                "Calibration: the A4 frequency (LOWEST–HIGHEST Hz). Wheel or −/+ in 1 Hz steps; click for the list.")
-            : utf8 (
-                "Calibración: la frecuencia del La4 (LOWEST–HIGHEST Hz). Rueda o −/+ de 1 en 1; clic para la lista.");
-    return text.replace ("LOWEST", juce::String (lowestA4)).replace ("HIGHEST", juce::String (highestA4));
-}
-
-juce::String a4Prefix (bool english)
-{
-    return english ? "A4 " : "LA4 ";
-}
-
-// Numbers and their units are joined by no-break spaces (U+00A0), so that
-// the box's line breaking never leaves "2" at the end of one line and "kHz"
-// at the start of the next; they read as the plain spaces of the texts.
-juce::String aboutText (bool english)
-{
-    if (english)
-        return utf8 ("Chromatic tuner by Ostrevalo. Free.\n\n"
-                     "Note, cents deviation and a 10-second history, from 30\u00a0Hz to 2\u00a0kHz: instruments, "
-                     "voices and the note of kicks and basses. Audio passes through untouched.\n\n"
-                     "STABLE / UNSTABLE / NO PITCH tells you how much to trust the reading: how periodic the signal "
-                     "is and how little it jumps around. With no pitch, the last note stays on screen, dimmed.\n\n"
-                     "A4: wheel or −/+ in 1\u00a0Hz steps; click the value for the list.");
-
-    return utf8 ("Afinador cromático de Ostrevalo. Gratis.\n\n"
-                 "Nota, desviación en cents e historial de los últimos 10\u00a0s, de 30\u00a0Hz a 2\u00a0kHz: "
-                 "instrumentos, voces y la nota de bombos y bajos. El audio pasa sin tocarlo.\n\n"
-                 "ESTABLE / INESTABLE / SIN TONO dice cuánto fiarse de la lectura: lo periódica que es la señal y "
-                 "lo poco que baila. Sin tono se queda la última nota, apagada.\n\n"
-                 "La4: rueda o −/+ de 1 en 1\u00a0Hz; clic en el valor para la lista.");
-}
-
-juce::String aboutCloseText (bool english)
-{
-    return english ? "Close" : "Cerrar";
+    return language.text (TextId::calibrationTooltip)
+        .replace ("LOWEST", juce::String (lowestA4))
+        .replace ("HIGHEST", juce::String (highestA4));
 }
 
 juce::String aboutTitle()
 {
-    return utf8 ("ORVINTÁL ") + JucePlugin_VersionString;
+    return Language::english().text (TextId::productName) + " " + JucePlugin_VersionString;
 }
 
 std::unique_ptr<juce::Drawable> parseEmblem()
@@ -126,16 +82,7 @@ OrvintalEditor::OrvintalEditor (juce::AudioProcessor& owner, const TunerState& t
     a4ValueButton.onClick = [this] { showA4Menu(); };
     languageButton.onClick = [this]
     {
-        const int other = isEnglish() ? 0 : 1;
-        languageCache.store (other);
-
-        // A file that cannot be written leaves the switch in effect for this
-        // process only.
-        auto settings = openSettings();
-        settings->setValue ("lang", other);
-        settings->saveIfNeeded();
-        settings.reset();
-
+        chooseLanguage (! Language::current().isEnglish());
         applyLanguage();
     };
     infoButton.onClick = [this] { showAboutBox(); };
@@ -231,7 +178,7 @@ void OrvintalEditor::updateDisplayState()
     if (shownA4 != shown.a4)
     {
         shownA4 = shown.a4;
-        a4ValueButton.setButtonText (a4Prefix (shown.english) + juce::String (shown.a4) + " Hz");
+        a4ValueButton.setButtonText (shown.language().text (TextId::a4Prefix) + juce::String (shown.a4) + " Hz");
     }
 
     repaint();
@@ -241,11 +188,11 @@ void OrvintalEditor::applyLanguage()
 {
     shownA4 = 0; // the next update rebuilds the A4 text with the new prefix
 
-    const bool english = isEnglish();
-    languageButton.setButtonText (languageButtonText (english));
-    languageButton.setTooltip (languageTooltip (english));
+    const auto language = Language::current();
+    languageButton.setButtonText (language.text (TextId::languageButton));
+    languageButton.setTooltip (language.text (TextId::languageTooltip));
 
-    const auto calibration = calibrationTooltip (english);
+    const auto calibration = calibrationTooltip (language);
 
     for (auto* button : { &a4DownButton, &a4ValueButton, &a4UpButton })
         button->setTooltip (calibration);
@@ -289,10 +236,11 @@ void OrvintalEditor::showAboutBox()
         // Building the box lays its text out, which loads glyphs into the
         // font caches that a REAPER view may be drawing from on its thread.
         const std::lock_guard<std::mutex> lock (ui::paintMutex());
-        aboutBox = std::make_unique<juce::AlertWindow> (aboutTitle(), aboutText (isEnglish()),
+        const auto language = Language::current();
+        aboutBox = std::make_unique<juce::AlertWindow> (aboutTitle(), language.text (TextId::about),
                                                         juce::MessageBoxIconType::NoIcon, this);
         aboutBox->setLookAndFeel (&turquesaLookAndFeel);
-        aboutBox->addButton (aboutCloseText (isEnglish()), 0, juce::KeyPress (juce::KeyPress::escapeKey),
+        aboutBox->addButton (language.text (TextId::aboutClose), 0, juce::KeyPress (juce::KeyPress::escapeKey),
                              juce::KeyPress (juce::KeyPress::returnKey));
     }
 
