@@ -13,7 +13,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
-#include <mutex>
 
 namespace
 {
@@ -32,12 +31,12 @@ void paintView (benchmark::State& state)
     for (auto _ : state)
     {
         const auto shown = nextViewState (tuner, ViewState {});
-        const std::lock_guard<std::mutex> lock (ui::paintMutex());
         juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
         juce::Graphics g (image);
         g.fillAll (ui::palette::background);
         g.addTransform (juce::AffineTransform::scale (scale));
-        paintCompactView (g, { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) }, shown);
+        paintCompactView (ui::LockedGraphics (g),
+                          { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) }, shown);
         benchmark::DoNotOptimize (image);
     }
 

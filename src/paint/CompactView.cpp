@@ -41,8 +41,9 @@ void drawBar (juce::Graphics& g, juce::Rectangle<float> bar, float needle, juce:
 }
 } // namespace
 
-void paintCompactView (juce::Graphics& g, juce::Rectangle<int> area, const ViewState& shown)
+void paintCompactView (const ui::LockedGraphics& locked, juce::Rectangle<int> area, const ViewState& shown)
 {
+    auto& g = locked.graphics();
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOrigin (area.getPosition());
     const int width = area.getWidth();

@@ -5,12 +5,13 @@
 #pragma once
 
 #include "model/ViewState.h"
+#include "paint/PaintLock.h"
 
 #include <juce_graphics/juce_graphics.h>
 
-/** [holding ui::paintMutex()] Draws the view over area, in the graphics'
+/** Draws the view over area, in the graphics'
     logical units: the background, then a dash while shown has no note, or
     the note in the compact, wide or tall layout that the area's size calls
     for, dimmed while it is held, its cents and the bar coloured by whether it
     is in tune. */
-void paintCompactView (juce::Graphics& g, juce::Rectangle<int> area, const ViewState& shown);
+void paintCompactView (const ui::LockedGraphics& g, juce::Rectangle<int> area, const ViewState& shown);

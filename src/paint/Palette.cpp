@@ -18,7 +18,7 @@ juce::Font monoFont (float height)
 #endif
 }
 
-float textWidth (const juce::Font& font, const juce::String& text)
+float textWidth (const ui::PaintLock&, const juce::Font& font, const juce::String& text)
 {
     juce::GlyphArrangement arrangement;
     arrangement.addLineOfText (font, text, 0.0f, 0.0f);

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "model/NumberText.h"
+#include "paint/PaintLock.h"
 
 namespace ui::palette
 {
@@ -33,5 +34,6 @@ juce::Font boldFont (float height);
 /** The platform's default monospaced typeface, regular, at the given height. */
 juce::Font monoFont (float height);
 
-/** Width in pixels of text laid out on one line in font; 0 for empty text. */
-float textWidth (const juce::Font& font, const juce::String& text);
+/** [holding the paint lock] Width in pixels of text laid out on one line in
+    font; 0 for empty text. */
+float textWidth (const ui::PaintLock& lock, const juce::Font& font, const juce::String& text);

@@ -108,8 +108,10 @@ juce::String statusWord (StabilityState stability, bool english)
     return Language (english).text (TextId::noPitch);
 }
 
-void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const ViewState& shown, bool english)
+void paintNoteBlock (const ui::LockedGraphics& locked, const MainLayout& l, const ViewState& shown, bool english)
 {
+    auto& g = locked.graphics();
+
     if (! shown.hasNote())
     {
         g.setColour (colours::textDim);
@@ -122,7 +124,7 @@ void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const ViewState& sh
     const auto name = pitchClassName (shown.noteIndex, english);
     const auto octave = juce::String (shown.octave()); // ASCII hyphen below octave 0
     const auto nameFont = boldFont (l.noteFont);
-    const int nameW = (int) textWidth (nameFont, name);
+    const int nameW = (int) textWidth (locked.lock(), nameFont, name);
 
     g.setColour (shown.isHeld() ? colours::textDim : colours::text);
     g.setFont (nameFont);
@@ -247,8 +249,11 @@ bool pitchOf (HistoryEntry entry, double a4, double& semitones) noexcept
 } // namespace
 
 //==============================================================================
-void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem, int firstButtonX)
+void paintWindowFrame (const ui::LockedGraphics& locked, juce::Rectangle<int> bounds, const juce::Drawable* emblem,
+                       int firstButtonX)
 {
+    auto& g = locked.graphics();
+
     g.fillAll (colours::background);
 
     const int stripH = juce::jmin (bounds.getHeight(), 48);
@@ -267,8 +272,9 @@ void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juc
                 box (titleLeft - 8, 0, firstButtonX - titleLeft, stripH), juce::Justification::centredLeft, true);
 }
 
-void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, const ViewState& shown)
+void paintMainDisplay (const ui::LockedGraphics& locked, juce::Rectangle<int> displayArea, const ViewState& shown)
 {
+    auto& g = locked.graphics();
     const bool english = shown.english;
     g.setColour (colours::panel);
     g.fillRoundedRectangle (displayArea.toFloat(), 6.0f);
@@ -276,7 +282,7 @@ void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, cons
     const auto l = mainLayout (displayArea);
     const auto stateColour = stateColourOf (shown);
 
-    paintNoteBlock (g, l, shown, english);
+    paintNoteBlock (locked, l, shown, english);
 
     g.setColour (stateColour);
     g.setFont (monoFont (juce::jlimit (20.0f, 34.0f, 0.22f * (float) l.innerH)));
@@ -382,9 +388,11 @@ void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const Pi
     }
 }
 
-void paintHistory (juce::Graphics& g, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser, int a4,
-                   int noteIndex, bool english)
+void paintHistory (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser,
+                   int a4, int noteIndex, bool english)
 {
+    auto& g = locked.graphics();
+
     g.setColour (colours::panel);
     g.fillRoundedRectangle (historyArea.toFloat(), 6.0f);
 

@@ -131,11 +131,11 @@ void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 
 void OrvintalEditor::paint (juce::Graphics& g)
 {
-    const std::lock_guard<std::mutex> lock (ui::paintMutex());
+    const ui::LockedGraphics locked (g);
 
-    paintWindowFrame (g, getLocalBounds(), emblem.get(), a4DownButton.getX());
-    paintMainDisplay (g, displayArea, shown);
-    paintHistory (g, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
+    paintWindowFrame (locked, getLocalBounds(), emblem.get(), a4DownButton.getX());
+    paintMainDisplay (locked, displayArea, shown);
+    paintHistory (locked, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
 }
 
 void OrvintalEditor::resized()
@@ -235,7 +235,7 @@ void OrvintalEditor::showAboutBox()
     {
         // Building the box lays its text out, which loads glyphs into the
         // font caches that a REAPER view may be drawing from on its thread.
-        const std::lock_guard<std::mutex> lock (ui::paintMutex());
+        const ui::PaintLock lock;
         const auto language = Language::current();
         aboutBox = std::make_unique<juce::AlertWindow> (aboutTitle(), language.text (TextId::about),
                                                         juce::MessageBoxIconType::NoIcon, this);

@@ -68,17 +68,17 @@ int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const ViewState& 
     const auto advisory = juce::jmin (bitmap.Extended (reaper::getAdvisoryScaling, nullptr), maxAdvisoryScale);
     const float scale = advisory > 0 ? (float) advisory * (1.0f / 256.0f) : 1.0f;
 
-    const std::lock_guard<std::mutex> lock (ui::paintMutex());
-
     juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
 
     {
         juce::Graphics g (image);
+        const ui::LockedGraphics locked (g);
         // The whole image first, in pixels: where w / scale rounds down, the
         // logical area stops short of the last pixels, which must be opaque too.
         g.fillAll (ui::palette::background);
         g.addTransform (juce::AffineTransform::scale (scale));
-        paintCompactView (g, { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) }, shown);
+        paintCompactView (locked, { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) },
+                          shown);
     }
 
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);

@@ -15,7 +15,7 @@
     shown into a private image at the bitmap's advisory scale and copies it
     into the bitmap. Returns 1, or 0 for a bitmap it cannot safely fill (no pixels, a
     side that is not 1 to maxBitmapSide, or a row span narrower than a row);
-    then nothing is written. Holds ui::paintMutex() while it draws. */
+    then nothing is written. Holds the paint lock while it draws. */
 int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const ViewState& shown);
 
 /** Largest bitmap side, in pixels, that the view paints. */

@@ -8,11 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace
 {
 namespace colours = ui::palette;
+
+// Text is painted only through a LockedGraphics, which holds the paint lock:
+// a plain graphics context does not convert to one, so a painter called
+// without the lock does not compile, and the lock cannot be copied away.
+static_assert (! std::is_convertible_v<juce::Graphics&, ui::LockedGraphics>);
+static_assert (
+    ! std::is_invocable_v<decltype (&paintMainDisplay), juce::Graphics&, juce::Rectangle<int>, const ViewState&>);
+static_assert (! std::is_copy_constructible_v<ui::PaintLock> && ! std::is_move_constructible_v<ui::PaintLock>);
 
 ViewState shownNote (int note, double cents, StabilityState stability, float confidence = 0.9f)
 {
@@ -90,7 +99,7 @@ TEST (WindowFrame, StripTitleAndEmblemWhereTheLayoutPutsThem)
         auto image = blankImage (640, 400);
         {
             juce::Graphics g (image);
-            paintWindowFrame (g, { 0, 0, 640, 400 }, withEmblem ? emblem.get() : nullptr, 386);
+            paintWindowFrame (ui::LockedGraphics (g), { 0, 0, 640, 400 }, withEmblem ? emblem.get() : nullptr, 386);
         }
 
         expectPixel (image, 5, 100, colours::background, "below the strip");
@@ -118,7 +127,7 @@ TEST (WindowFrame, TitleIsShortenedToEndBeforeANarrowStripsFirstButton)
     auto image = blankImage (200, 100);
     {
         juce::Graphics g (image);
-        paintWindowFrame (g, { 0, 0, 200, 100 }, nullptr, 110);
+        paintWindowFrame (ui::LockedGraphics (g), { 0, 0, 200, 100 }, nullptr, 110);
     }
 
     const auto title = inkIn (image, { 0, 0, 200, 48 }, colours::panel, colours::text);
@@ -296,11 +305,12 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
                     juce::Graphics g (display);
                     auto inLanguage = shown;
                     inLanguage.english = english;
-                    paintMainDisplay (g, c.window.displayArea, inLanguage);
+                    paintMainDisplay (ui::LockedGraphics (g), c.window.displayArea, inLanguage);
                 }
                 {
                     juce::Graphics g (history);
-                    paintHistory (g, c.window.historyArea, *analyser, 440, shown.noteIndex, english);
+                    paintHistory (ui::LockedGraphics (g), c.window.historyArea, *analyser, 440, shown.noteIndex,
+                                  english);
                 }
 
                 const auto drawnOutside = [] (const juce::Image& image, juce::Rectangle<int> area)

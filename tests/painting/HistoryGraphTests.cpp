@@ -29,7 +29,7 @@ juce::Image paintGraph (const PitchAnalyser& analyser, int noteIndex, bool engli
 {
     auto image = blankImage (defaultWindow.width, defaultWindow.height);
     juce::Graphics g (image);
-    paintHistory (g, defaultWindow.historyArea, analyser, a4, noteIndex, english);
+    paintHistory (ui::LockedGraphics (g), defaultWindow.historyArea, analyser, a4, noteIndex, english);
     return image;
 }
 

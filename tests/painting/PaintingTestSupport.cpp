@@ -50,11 +50,11 @@ juce::Image paintWindow (const WindowSize& window, const ViewState& shown, const
 {
     auto image = blankImage (window.width, window.height);
     juce::Graphics g (image);
-    paintWindowFrame (g, { 0, 0, window.width, window.height }, emblem, window.firstButtonX);
+    paintWindowFrame (ui::LockedGraphics (g), { 0, 0, window.width, window.height }, emblem, window.firstButtonX);
     auto inLanguage = shown;
     inLanguage.english = english;
-    paintMainDisplay (g, window.displayArea, inLanguage);
-    paintHistory (g, window.historyArea, analyser, a4, shown.noteIndex, english);
+    paintMainDisplay (ui::LockedGraphics (g), window.displayArea, inLanguage);
+    paintHistory (ui::LockedGraphics (g), window.historyArea, analyser, a4, shown.noteIndex, english);
     return image;
 }
 

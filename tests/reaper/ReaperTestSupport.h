@@ -45,11 +45,13 @@ inline ViewState viewOf (StabilityState state, float displayFrequency, int a4, b
 /** The view of shown at a pixel size and scale, drawn in process. */
 inline juce::Image renderView (int w, int h, float scale, const ViewState& shown)
 {
-    return render (
-        w, h, scale,
-        [&] (juce::Graphics& g) {
-            paintCompactView (g, { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) }, shown);
-        });
+    return render (w, h, scale,
+                   [&] (juce::Graphics& g)
+                   {
+                       paintCompactView (ui::LockedGraphics (g),
+                                         { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) },
+                                         shown);
+                   });
 }
 
 inline unsigned int pixel (const juce::Image& image, int x, int y)
