@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Cents.h"
+
 #include <cmath>
 
 namespace
@@ -40,11 +42,6 @@ protected:
     }
 
     void setA4FromHost (int hz) { tuner.a4.store (hz); }
-
-    static float hzAt (int note, double cents, int reference = 440)
-    {
-        return (float) (reference * std::pow (2.0, (note - 69 + cents / 100.0) / 12.0));
-    }
 
     TunerState tuner;
     ViewState view;

@@ -6,10 +6,12 @@
 #include "plugin/OrvintalEditor.h"
 
 #include "MessageLoop.h"
-#include "display/TestHome.h"
+#include "support/TestHome.h"
 #include "model/LanguageSetting.h"
 
 #include <gtest/gtest.h>
+
+#include "support/Cents.h"
 
 #include <cmath>
 #include <string>
@@ -145,11 +147,6 @@ protected:
         const juce::MouseWheelDetails wheel { deltaX, deltaY, false, false, false };
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(),
                                 juce::Time::currentTimeMillis(), wheel);
-    }
-
-    static float hzAt (int note, double cents, int reference = 440)
-    {
-        return (float) (reference * std::pow (2.0, (note - 69 + cents / 100.0) / 12.0));
     }
 
     OrvintalAudioProcessor processor;

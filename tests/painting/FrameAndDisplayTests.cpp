@@ -273,8 +273,7 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
     const auto analyser = analyserAt48k();
 
     for (int i = 0; i < 1024; ++i)
-        analyser->history.append (i == 600 ? 0.0f
-                                           : hzAtCentsFromA4 (-1200.0 + 2400.0 * i / 1023 + (i > 500 ? 100.0 : 0.0)),
+        analyser->history.append (i == 600 ? 0.0f : frequencyAt (-1200.0 + 2400.0 * i / 1023 + (i > 500 ? 100.0 : 0.0)),
                                   (float) (i % 10) / 9.0f);
 
     for (const auto& c : cases)

@@ -40,11 +40,6 @@ void appendReadings (PitchAnalyser& analyser, float frequencyHz, float confidenc
         analyser.history.append (frequencyHz, confidence);
 }
 
-float hzAtCentsFromA4 (double cents)
-{
-    return (float) (440.0 * std::pow (2.0, cents / 1200.0));
-}
-
 juce::Image paintWindow (const WindowSize& window, const ViewState& shown, const PitchAnalyser& analyser, int a4,
                          bool english, const juce::Drawable* emblem)
 {

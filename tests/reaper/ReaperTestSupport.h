@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "FakeReaper.h"
+#include "support/Cents.h"
 
 namespace reapertest
 {
@@ -95,12 +96,6 @@ inline testing::AssertionResult bitmapMatches (const fakereaper::Bitmap& bitmap,
                                                    << bitmap.at (x, y) << ", expected " << pixel (expected, x, y);
 
     return testing::AssertionSuccess();
-}
-
-/** A frequency in Hz that lies `cents` from A4 = 440 Hz. */
-inline float frequencyAt (double cents)
-{
-    return (float) (440.0 * std::pow (2.0, cents / 1200.0));
 }
 
 inline const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
