@@ -10,6 +10,7 @@
 // comes from the settings file that main writes into a private HOME before
 // the bundle is loaded (ORVINTAL_STANDIN_LANGUAGE=es for Spanish).
 #include "ReaperTestSupport.h"
+#include "hosts/Vst3Module.h"
 
 #include "model/LanguageSetting.h"
 #include "plugin/OrvintalAudioProcessor.h"
@@ -40,52 +41,9 @@ bool expectEnglish = true;
 /** The bundle, loaded once for the whole program. */
 struct Module
 {
-    void* handle = nullptr;
-    IPluginFactory* factory = nullptr;
-    TUID componentId {};
-    std::string error;
-
-    Module()
+    static testhosts::Vst3Module& get()
     {
-        const std::string path = std::string (ORVINTAL_VST3_BUNDLE) + "/Contents/x86_64-linux/ORVINTAL.so";
-        handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (handle == nullptr)
-        {
-            error = dlerror();
-            return;
-        }
-
-        // The Linux module convention: ModuleEntry before anything else.
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
-
-        if (entry == nullptr || getFactory == nullptr || ! entry (handle) || (factory = getFactory()) == nullptr)
-        {
-            error = "no module entry or factory";
-            return;
-        }
-
-        for (int32 i = 0; i < factory->countClasses(); ++i)
-        {
-            PClassInfo info;
-            if (factory->getClassInfo (i, &info) == kResultOk && std::string (info.category) == kVstAudioEffectClass)
-                std::memcpy (componentId, info.cid, sizeof (TUID));
-        }
-    }
-
-    ~Module()
-    {
-        if (factory != nullptr)
-            factory->release();
-
-        if (auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-            exit();
-    }
-
-    static Module& get()
-    {
-        static Module module;
+        static testhosts::Vst3Module module (std::string (ORVINTAL_VST3_BUNDLE) + "/Contents/x86_64-linux/ORVINTAL.so");
         return module;
     }
 };
