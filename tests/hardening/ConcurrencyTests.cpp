@@ -8,6 +8,7 @@
 #include "MessageLoop.h"
 #include "model/LanguageSetting.h"
 #include "model/NoteLogic.h"
+#include "model/ViewState.h"
 #include "plugin/OrvintalEditor.h"
 #include "plugin/OrvintalAudioProcessor.h"
 #include "reaper/FakeReaper.h"
@@ -200,6 +201,14 @@ const std::vector<Reader> readers {
 
           if (shown > 0.0f)
               (void) noteName (noteFromFrequency (shown, a4).note, isEnglish());
+
+          // The view function, as the REAPER view calls it on its own thread.
+          const auto view = nextViewState (p.tuner, ViewState {});
+          expectUsableReading ((float) view.shownFrequency, "view state");
+          expectA4InRange (view.a4, "view state");
+
+          if (view.hasNote())
+              (void) (view.noteText() + view.centsText());
 
           EXPECT_GT (p.analyser.secondsPerReading.load(), 0.0);
       } },
