@@ -8,6 +8,7 @@
 #include "MessageLoop.h"
 #include "support/TestHome.h"
 #include "model/LanguageSetting.h"
+#include "model/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
-
 /** What the host is told about the parameter, in order. */
 struct HostLog : juce::AudioProcessorListener
 {
