@@ -30,9 +30,6 @@ allowed_modules() {
     esac
 }
 
-# The benchmark of the REAPER view measures the plug-in's own embedding.
-exempt_from_plugin='^bench/reaper/'
-
 failures=0
 
 fail() {
@@ -56,7 +53,7 @@ check_file() {
 
         layer=${target%%/*}
         if [ "$layer" != "$target" ] && [ "$(rank_of "$layer")" -ge 0 ]; then
-            if [ "$(rank_of "$layer")" -gt "$own_rank" ] && ! [[ "$file" =~ $exempt_from_plugin ]]; then
+            if [ "$(rank_of "$layer")" -gt "$own_rank" ]; then
                 fail "$file:$number" "$text (src/$layer lies above this file's layer)"
             fi
             continue

@@ -29,6 +29,7 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
     using namespace plotlayout;
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
+    const ui::PaintLock lock; // text is laid out below
     g.fillAll (ui::palette::background);
 
     const juce::Rectangle<float> area (marginLeft, marginTop, (float) width - marginLeft - marginRight,
@@ -202,7 +203,7 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
 
         g.setFont (boldFont (13.0f));
         const auto label = noteName (n.note, style.english) + " " + report::formatCents (n.centreCents, style.english);
-        const float labelWidth = textWidth (g.getCurrentFont(), label) + 6.0f;
+        const float labelWidth = textWidth (lock, g.getCurrentFont(), label) + 6.0f;
 
         if (x0 >= pitchLabelsEnd)
         {
@@ -220,7 +221,7 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
         g.fillRoundedRectangle (juce::Rectangle<float> (x0, yl - 2.0f, juce::jmax (2.0f, x1 - x0), 4.0f), 2.0f);
         const auto figure = report::formatCents (n.centreCents, style.english)
                                 .upToLastOccurrenceOf (" ct", false, false);
-        const float figureWidth = textWidth (g.getCurrentFont(), figure) + 6.0f;
+        const float figureWidth = textWidth (lock, g.getCurrentFont(), figure) + 6.0f;
 
         if (x0 >= centsLabelsEnd)
         {
@@ -249,7 +250,7 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
         g.setColour (colour);
         g.fillRoundedRectangle (juce::Rectangle<float> (x, legendY + 4.0f, 18.0f, 4.0f), 2.0f);
         g.setColour (ui::palette::textDim);
-        const auto w = textWidth (g.getCurrentFont(), text) + 8.0f;
+        const auto w = textWidth (lock, g.getCurrentFont(), text) + 8.0f;
         g.drawText (text, juce::Rectangle<float> (x + 24.0f, legendY - 2.0f, w, 16.0f),
                     juce::Justification::centredLeft);
         x += 24.0f + w + 18.0f;

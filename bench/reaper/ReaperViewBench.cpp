@@ -1,12 +1,16 @@
-// Time of one paint of the REAPER embedded view through embed_message: the
-// snapshot, the private image, the drawing and the copy into the bitmap.
+// Time of one paint of the compact view as the REAPER view makes it: one
+// look at the tuner's state, the private image at the bitmap's size and
+// scale, and the drawing under the paint lock. (Copying the image into
+// REAPER's bitmap is one memcpy per row.)
 #include <benchmark/benchmark.h>
 
-#include "FakeReaper.h"
-
 #include "model/LanguageSetting.h"
-#include "plugin/OrvintalAudioProcessor.h"
-#include "plugin/ReaperEmbed.h"
+#include "model/ViewState.h"
+#include "paint/CompactView.h"
+#include "paint/PaintLock.h"
+#include "paint/Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 
@@ -15,22 +19,26 @@ namespace
 void paintView (benchmark::State& state)
 {
     const int w = (int) state.range (0), h = (int) state.range (1);
-    const auto scale = (std::intptr_t) state.range (2);
+    const float scale = (float) state.range (2) / 256.0f;
 
     juce::ScopedJuceInitialiser_GUI juce;
     languageCache.store (0); // the settings file is never read here
 
-    OrvintalAudioProcessor processor;
-    processor.analyser.reading.frequency.store ((float) (440.0 * std::pow (2.0, 25.0 / 1200.0)));
-    processor.analyser.reading.confidence.store (0.9f);
-
-    auto& ui = static_cast<ReaperEmbed*> (processor.getVST3ClientExtensions())->getEmbeddedUI();
-    fakereaper::Bitmap bitmap (w, h, fakereaper::Bitmap::sameAsWidth, false, scale);
-    auto info = fakereaper::drawInfo (w, h);
+    TunerState tuner;
+    tuner.analyser.reading.frequency.store ((float) (440.0 * std::pow (2.0, 25.0 / 1200.0)));
+    tuner.analyser.reading.confidence.store (0.9f);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (
-            ui.embed_message (reaper::embedMessage::paint, fakereaper::asParm (&bitmap), fakereaper::asParm (&info)));
+    {
+        const auto shown = nextViewState (tuner, ViewState {});
+        juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (ui::palette::background);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintCompactView (ui::LockedGraphics (g),
+                          { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) }, shown);
+        benchmark::DoNotOptimize (image);
+    }
 
     languageCache.store (-1);
 }

@@ -55,9 +55,9 @@ std::unique_ptr<juce::Drawable> loadEmblem()
     return {};
 }
 
-DisplaySnapshot stableNote()
+ViewState stableNote()
 {
-    DisplaySnapshot shown;
+    ViewState shown;
     shown.noteIndex = 69;
     shown.shownFrequency = 440.51;
     shown.shownCents = 2.0;
@@ -77,9 +77,10 @@ void fullRepaint (benchmark::State& state)
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        paintWindowFrame (g, { 0, 0, window.width, window.height }, emblem.get(), window.firstButtonX);
-        paintMainDisplay (g, window.displayArea, shown, true);
-        paintHistory (g, window.historyArea, *analyser, 440, shown.noteIndex, true);
+        paintWindowFrame (ui::LockedGraphics (g), { 0, 0, window.width, window.height }, emblem.get(),
+                          window.firstButtonX);
+        paintMainDisplay (ui::LockedGraphics (g), window.displayArea, shown);
+        paintHistory (ui::LockedGraphics (g), window.historyArea, *analyser, 440, shown.noteIndex, true);
     }
 
     state.SetLabel (std::to_string (window.width) + "x" + std::to_string (window.height));
@@ -95,7 +96,7 @@ void historyGraphOnly (benchmark::State& state)
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        paintHistory (g, window.historyArea, *analyser, 440, 69, true);
+        paintHistory (ui::LockedGraphics (g), window.historyArea, *analyser, 440, 69, true);
     }
 }
 
@@ -108,7 +109,7 @@ void mainDisplayOnly (benchmark::State& state)
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        paintMainDisplay (g, window.displayArea, shown, true);
+        paintMainDisplay (ui::LockedGraphics (g), window.displayArea, shown);
     }
 }
 

@@ -121,3 +121,12 @@ bool isEnglish()
     languageCache.store (value);
     return value == 1;
 }
+
+void chooseLanguage (bool english)
+{
+    languageCache.store (english ? 1 : 0);
+
+    auto settings = openSettings();
+    settings->setValue ("lang", english ? 1 : 0);
+    settings->saveIfNeeded();
+}

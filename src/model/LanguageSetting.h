@@ -17,6 +17,11 @@ extern std::atomic<int> languageCache;
     this is one atomic load. */
 bool isEnglish();
 
+/** [message thread] Makes the interface English (or Spanish) for every
+    window of the process and stores the choice in the settings file. A file
+    that cannot be written leaves the choice in effect for this process only. */
+void chooseLanguage (bool english);
+
 /** [any thread] A new properties file object for Orvintal.settings, loaded
     from disk; saved only when its owner calls save or saveIfNeeded. */
 std::unique_ptr<juce::PropertiesFile> openSettings();

@@ -1,7 +1,14 @@
 #include "paint/PaintLock.h"
 
-std::mutex& ui::paintMutex() noexcept
+namespace
+{
+std::mutex& paintMutex() noexcept
 {
     static std::mutex mutex;
     return mutex;
 }
+} // namespace
+
+ui::PaintLock::PaintLock() : held (paintMutex()) {}
+
+ui::PaintLock::~PaintLock() = default;

@@ -5,6 +5,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "model/NumberText.h"
+#include "paint/PaintLock.h"
+
 namespace ui::palette
 {
 inline const juce::Colour background { 0xff0c1112 }; // window background
@@ -31,9 +34,6 @@ juce::Font boldFont (float height);
 /** The platform's default monospaced typeface, regular, at the given height. */
 juce::Font monoFont (float height);
 
-/** Width in pixels of text laid out on one line in font; 0 for empty text. */
-float textWidth (const juce::Font& font, const juce::String& text);
-
-/** The value with exactly `decimals` digits after a decimal comma, and U+2212
-    as the minus sign. A value that rounds to zero carries no sign. */
-juce::String formatDecimal (double value, int decimals);
+/** [holding the paint lock] Width in pixels of text laid out on one line in
+    font; 0 for empty text. */
+float textWidth (const ui::PaintLock& lock, const juce::Font& font, const juce::String& text);

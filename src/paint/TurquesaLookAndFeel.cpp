@@ -91,7 +91,7 @@ void TurquesaLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     // A window's buttons paint after the window's own paint has let go of
     // the lock, and their text reaches the same font caches as the REAPER
     // view does on REAPER's thread.
-    const std::lock_guard<std::mutex> lock (paintMutex());
+    const PaintLock lock;
 
     const int w = button.getWidth();
     const int h = button.getHeight();
@@ -102,7 +102,7 @@ void TurquesaLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     if (button.getClickingTogglesState() || (bool) button.getProperties().getWithDefault ("dot", false))
     {
         // The dot and the label are centred together as one group.
-        const float labelWidth = juce::jmin (textWidth (g.getCurrentFont(), text), (float) (w - 20));
+        const float labelWidth = juce::jmin (textWidth (lock, g.getCurrentFont(), text), (float) (w - 20));
         const float dotX = (float) (w / 2) - (labelWidth + dotSize + dotGap) * 0.5f;
 
         g.setColour (button.getToggleState() ? palette::turquoise : palette::dotOff);
@@ -161,7 +161,7 @@ void TurquesaLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label
 void TurquesaLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     // A window of its own, painted outside the editor's paint.
-    const std::lock_guard<std::mutex> lock (paintMutex());
+    const PaintLock lock;
 
     g.fillAll (palette::control);
     g.setColour (palette::text);
@@ -173,13 +173,13 @@ juce::Rectangle<int> TurquesaLookAndFeel::getTooltipBounds (const juce::String& 
                                                             juce::Rectangle<int> parentArea)
 {
     // Measuring loads glyphs into the same shared typefaces.
-    const std::lock_guard<std::mutex> lock (paintMutex());
+    const PaintLock lock;
     return LookAndFeel_V4::getTooltipBounds (tipText, screenPos, parentArea);
 }
 
 void TurquesaLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    const std::lock_guard<std::mutex> lock (paintMutex());
+    const PaintLock lock;
     LookAndFeel_V4::drawLabel (g, label);
 }
 
@@ -188,7 +188,7 @@ void TurquesaLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
                                              const juce::String& text, const juce::String& shortcutKeyText,
                                              const juce::Drawable* icon, const juce::Colour* textColour)
 {
-    const std::lock_guard<std::mutex> lock (paintMutex());
+    const PaintLock lock;
     LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
                                        shortcutKeyText, icon, textColour);
 }
@@ -197,14 +197,14 @@ void TurquesaLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, b
                                                      int standardMenuItemHeight, int& idealWidth, int& idealHeight)
 {
     // Measuring loads glyphs into the same shared typefaces.
-    const std::lock_guard<std::mutex> lock (paintMutex());
+    const PaintLock lock;
     LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
 }
 
 void TurquesaLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window,
                                         const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
 {
-    const std::lock_guard<std::mutex> lock (paintMutex());
+    const PaintLock lock;
     LookAndFeel_V4::drawAlertBox (g, window, textArea, layout);
 }
 } // namespace ui

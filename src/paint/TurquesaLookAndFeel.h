@@ -33,7 +33,7 @@ public:
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
     // The framework's own drawing and measuring of text in tooltips, labels,
-    // pop-up menus and alert boxes, each holding ui::paintMutex().
+    // pop-up menus and alert boxes, each holding the paint lock.
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;

@@ -71,12 +71,11 @@ MainLayout mainLayout (juce::Rectangle<int> area) noexcept
 }
 
 /** Colour of the cents text and the needle. */
-juce::Colour stateColourOf (const DisplaySnapshot& shown) noexcept
+juce::Colour stateColourOf (const ViewState& shown) noexcept
 {
     switch (shown.stability)
     {
-        case StabilityState::Stable:
-            return std::abs (shown.shownCents) <= inTuneLimitCents ? colours::turquoise : colours::sand;
+        case StabilityState::Stable: return shown.isInTune() ? colours::turquoise : colours::sand;
         case StabilityState::Unstable: return colours::sand;
         case StabilityState::NoPitch: break;
     }
@@ -101,17 +100,19 @@ juce::String statusWord (StabilityState stability, bool english)
 {
     switch (stability)
     {
-        case StabilityState::Stable: return english ? "STABLE" : "ESTABLE";
-        case StabilityState::Unstable: return english ? "UNSTABLE" : "INESTABLE";
+        case StabilityState::Stable: return Language (english).text (TextId::stable);
+        case StabilityState::Unstable: return Language (english).text (TextId::unstable);
         case StabilityState::NoPitch: break;
     }
 
-    return english ? "NO PITCH" : "SIN TONO";
+    return Language (english).text (TextId::noPitch);
 }
 
-void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, bool english)
+void paintNoteBlock (const ui::LockedGraphics& locked, const MainLayout& l, const ViewState& shown, bool english)
 {
-    if (shown.noteIndex < 0)
+    auto& g = locked.graphics();
+
+    if (! shown.hasNote())
     {
         g.setColour (colours::textDim);
         g.setFont (boldFont (0.5f * l.noteFont));
@@ -121,11 +122,11 @@ void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const DisplaySnapsh
     }
 
     const auto name = pitchClassName (shown.noteIndex, english);
-    const auto octave = juce::String (octaveNumber (shown.noteIndex)); // ASCII hyphen below octave 0
+    const auto octave = juce::String (shown.octave()); // ASCII hyphen below octave 0
     const auto nameFont = boldFont (l.noteFont);
-    const int nameW = (int) textWidth (nameFont, name);
+    const int nameW = (int) textWidth (locked.lock(), nameFont, name);
 
-    g.setColour (shown.stability == StabilityState::NoPitch ? colours::textDim : colours::text);
+    g.setColour (shown.isHeld() ? colours::textDim : colours::text);
     g.setFont (nameFont);
     g.drawText (name, box (l.x0, l.y0, nameW + 4, l.noteBoxH), juce::Justification::bottomLeft, false);
 
@@ -148,7 +149,7 @@ void paintNoteBlock (juce::Graphics& g, const MainLayout& l, const DisplaySnapsh
                 juce::Justification::centredLeft, true);
 }
 
-void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, juce::Colour stateColour)
+void paintMeter (juce::Graphics& g, const MainLayout& l, const ViewState& shown, juce::Colour stateColour)
 {
     const auto meterTop = (float) l.meterTop;
     const auto meterH = (float) l.meterH;
@@ -184,10 +185,10 @@ void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& 
     }
 
     // A cents value that is not a number has no place on the meter.
-    if (shown.noteIndex < 0 || ! std::isfinite (shown.shownCents))
+    if (! shown.hasNote() || ! std::isfinite (shown.shownCents))
         return;
 
-    const auto nx = (float) (l.cx + meterPosition (shown.shownCents) * l.halfW);
+    const auto nx = (float) (l.cx + shown.meter() * l.halfW);
 
     g.setColour (stateColour);
     g.fillRoundedRectangle (nx - 1.5f, meterTop - 2.0f, 3.0f, meterH + 2.0f, 1.5f);
@@ -197,7 +198,7 @@ void paintMeter (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& 
     g.fillPath (marker);
 }
 
-void paintStatusRow (juce::Graphics& g, const MainLayout& l, const DisplaySnapshot& shown, bool english)
+void paintStatusRow (juce::Graphics& g, const MainLayout& l, const ViewState& shown, bool english)
 {
     const auto statusColour = statusColourOf (shown.stability);
 
@@ -248,16 +249,11 @@ bool pitchOf (HistoryEntry entry, double a4, double& semitones) noexcept
 } // namespace
 
 //==============================================================================
-juce::String centsText (const DisplaySnapshot& shown)
+void paintWindowFrame (const ui::LockedGraphics& locked, juce::Rectangle<int> bounds, const juce::Drawable* emblem,
+                       int firstButtonX)
 {
-    if (shown.noteIndex < 0)
-        return emDash + " ct";
+    auto& g = locked.graphics();
 
-    return centsSign (shown.shownCents) + formatDecimal (shown.shownCents, 1) + " ct";
-}
-
-void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem, int firstButtonX)
-{
     g.fillAll (colours::background);
 
     const int stripH = juce::jmin (bounds.getHeight(), 48);
@@ -272,23 +268,25 @@ void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juc
     const int titleLeft = juce::jmin (firstButtonX, 60);
     g.setColour (colours::text);
     g.setFont (boldFont (18.0f));
-    g.drawText (juce::String::fromUTF8 ("ORVINT\u00c1L"), box (titleLeft - 8, 0, firstButtonX - titleLeft, stripH),
-                juce::Justification::centredLeft, true);
+    g.drawText (Language::english().text (TextId::productName),
+                box (titleLeft - 8, 0, firstButtonX - titleLeft, stripH), juce::Justification::centredLeft, true);
 }
 
-void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, const DisplaySnapshot& shown, bool english)
+void paintMainDisplay (const ui::LockedGraphics& locked, juce::Rectangle<int> displayArea, const ViewState& shown)
 {
+    auto& g = locked.graphics();
+    const bool english = shown.english;
     g.setColour (colours::panel);
     g.fillRoundedRectangle (displayArea.toFloat(), 6.0f);
 
     const auto l = mainLayout (displayArea);
     const auto stateColour = stateColourOf (shown);
 
-    paintNoteBlock (g, l, shown, english);
+    paintNoteBlock (locked, l, shown, english);
 
     g.setColour (stateColour);
     g.setFont (monoFont (juce::jlimit (20.0f, 34.0f, 0.22f * (float) l.innerH)));
-    g.drawText (centsText (shown), box (l.colX, l.y0, l.colW, l.centsH), juce::Justification::centred, true);
+    g.drawText (shown.centsText(), box (l.colX, l.y0, l.colW, l.centsH), juce::Justification::centred, true);
 
     paintMeter (g, l, shown, stateColour);
     paintStatusRow (g, l, shown, english);
@@ -390,9 +388,11 @@ void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const Pi
     }
 }
 
-void paintHistory (juce::Graphics& g, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser, int a4,
-                   int noteIndex, bool english)
+void paintHistory (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser,
+                   int a4, int noteIndex, bool english)
 {
+    auto& g = locked.graphics();
+
     g.setColour (colours::panel);
     g.fillRoundedRectangle (historyArea.toFloat(), 6.0f);
 
@@ -435,14 +435,14 @@ void paintHistory (juce::Graphics& g, juce::Rectangle<int> historyArea, const Pi
                 true);
     g.drawText (minusSign + "5 s", box ((float) (fiveSecondsX - 30.0), labelTop, 60.0f, 16.0f),
                 juce::Justification::centred, true);
-    g.drawText (english ? "now" : "ahora", box ((float) (l.plotRight - 60), labelTop, 60.0f, 16.0f),
+    g.drawText (Language (english).text (TextId::now), box ((float) (l.plotRight - 60), labelTop, 60.0f, 16.0f),
                 juce::Justification::centredRight, true);
 
     if (noteIndex < 0)
     {
         g.setColour (colours::textDim);
         g.setFont (boldFont (13.0f));
-        g.drawText (english ? "Play or sing a note" : "Toca o canta una nota",
+        g.drawText (Language (english).text (TextId::playPrompt),
                     box ((float) l.plotX0, (float) l.plotTop + 0.55f * (float) l.plotH, (float) l.plotW,
                          juce::jmax (0.0f, 0.45f * (float) l.plotH)),
                     juce::Justification::centredTop, true);

@@ -5,45 +5,34 @@
 #pragma once
 
 #include "analysis/PitchAnalyser.h"
-#include "model/NoteLogic.h"
+#include "model/ViewState.h"
+#include "paint/PaintLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-/** What the main display shows at one moment: the editor's display state. */
-struct DisplaySnapshot
-{
-    int noteIndex = -1;
-    double shownFrequency = 0.0;
-    double shownCents = 0.0;
-    float smoothedConfidence = 0.0f;
-    StabilityState stability = StabilityState::NoPitch;
-};
 
 /** [message thread] Background, top strip, emblem and title. bounds are the
     window's local bounds; firstButtonX is the x of the leftmost button of the
     strip (the "-" button), which ends the title's box. A null emblem is
     skipped. */
-void paintWindowFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem, int firstButtonX);
+void paintWindowFrame (const ui::LockedGraphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem,
+                       int firstButtonX);
 
 /** [message thread] The display panel: note block (or a dash before the first
     note), the note in the other notation, the frequency, the signed cents,
     the +-50 cent meter with its in-tune band, ticks, scale labels, needle and
-    marker, and the status row with dot, word and confidence bar. */
-void paintMainDisplay (juce::Graphics& g, juce::Rectangle<int> displayArea, const DisplaySnapshot& shown, bool english);
+    marker, and the status row with dot, word and confidence bar, in the
+    view's language. */
+void paintMainDisplay (const ui::LockedGraphics& g, juce::Rectangle<int> displayArea, const ViewState& shown);
 
 /** [message thread] The ten-second history graph, read straight from the
     analyser's history. a4 in Hz; noteIndex centres the vertical axis (A4
     while it is -1, and then the prompt to play is shown). */
-void paintHistory (juce::Graphics& g, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser, int a4,
+void paintHistory (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser, int a4,
                    int noteIndex, bool english);
 
 //==============================================================================
 // The pieces the painters above are made of, for views and tests that need
 // one of them alone.
-
-/** The cents readout: "+" for 0.05 cents or more, one decimal, " ct"; a dash
-    while no note has been shown. */
-juce::String centsText (const DisplaySnapshot& shown);
 
 /** Where the history graph puts its plot, its axis labels and its time
     labels, in window pixels. */

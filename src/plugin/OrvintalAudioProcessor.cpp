@@ -13,19 +13,25 @@ namespace
 /** A4 in whole hertz, also to VST3 hosts: marked discrete, the VST3 wrapper
     reports its 52 values as steps instead of a continuous range. Elsewhere
     it stays continuous: the LV2 wrapper would describe a discrete parameter
-    as a list of normalised values outside the parameter's own range. */
+    as a list of normalised values outside the parameter's own range. Each
+    change, from the host (possibly on the audio thread) or from the window,
+    is stored in the tuner's state: one atomic store. */
 class WholeHertzParameter final : public juce::AudioParameterInt
 {
 public:
     template <typename... Args>
-    WholeHertzParameter (bool discreteToHost, Args&&... args)
-        : juce::AudioParameterInt (std::forward<Args> (args)...), discrete (discreteToHost)
+    WholeHertzParameter (std::atomic<int>& valueToMirror, bool discreteToHost, Args&&... args)
+        : juce::AudioParameterInt (std::forward<Args> (args)...), mirror (valueToMirror), discrete (discreteToHost)
     {
+        mirror.store (get());
     }
 
     bool isDiscrete() const override { return discrete; }
 
 private:
+    void valueChanged (int newValue) override { mirror.store (newValue); }
+
+    std::atomic<int>& mirror;
     const bool discrete;
 };
 } // namespace
@@ -35,8 +41,9 @@ OrvintalAudioProcessor::OrvintalAudioProcessor()
                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    auto parameter = std::make_unique<WholeHertzParameter> (
-        wrapperType == wrapperType_VST3, juce::ParameterID { "a4", 1 }, "A4 (Hz)", lowestA4, highestA4, defaultA4);
+    auto parameter = std::make_unique<WholeHertzParameter> (tuner.a4, wrapperType == wrapperType_VST3,
+                                                            juce::ParameterID { "a4", 1 }, "A4 (Hz)", lowestA4,
+                                                            highestA4, defaultA4);
     a4 = parameter.get();
     addParameter (parameter.release());
     analyser.prepare (48000.0);
@@ -82,7 +89,7 @@ void OrvintalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 juce::VST3ClientExtensions* OrvintalAudioProcessor::getVST3ClientExtensions()
 {
     // The wrapper may ask from the host's UI thread as well as the message thread.
-    std::call_once (reaperEmbedCreated, [this] { reaperEmbed = std::make_unique<ReaperEmbed> (*this); });
+    std::call_once (reaperEmbedCreated, [this] { reaperEmbed = std::make_unique<ReaperEmbed> (tuner); });
     return reaperEmbed.get();
 }
 
@@ -189,7 +196,7 @@ void OrvintalAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 juce::AudioProcessorEditor* OrvintalAudioProcessor::createEditor()
 {
-    return new OrvintalEditor (*this);
+    return new OrvintalEditor (*this, tuner, *a4);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

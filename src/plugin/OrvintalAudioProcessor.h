@@ -4,7 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "analysis/PitchAnalyser.h"
+#include "model/TunerState.h"
 #include "plugin/ProcessorWithExtensions.h"
 
 #include <memory>
@@ -41,7 +41,12 @@ public:
         the same object. Only the VST3 wrapper asks. */
     juce::VST3ClientExtensions* getVST3ClientExtensions() override;
 
-    PitchAnalyser analyser;
+    /** What the tuner knows, for every view: fed by processBlock, its A4
+        kept equal to the parameter's. */
+    TunerState tuner;
+    PitchAnalyser& analyser = tuner.analyser;
+
+    /** The host's A4: the one way A4 changes. */
     juce::AudioParameterInt* a4 = nullptr;
 
     /** Blobs larger than this are ignored unread: a valid one is 80 bytes, and

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "model/DisplayRules.h"
 #include "model/LanguageSetting.h"
+#include "model/Texts.h"
 #include "model/Utf8.h"
 #include "paint/PaintLock.h"
 #include "paint/WindowPainting.h"
@@ -17,68 +18,19 @@ constexpr int initialWidth = 640, initialHeight = 400;
 constexpr int tickMilliseconds = 33; // 30 display updates per second
 constexpr int tooltipDelayMilliseconds = 600;
 
-// Per tick; time constants at 30 ticks per second of about 65 ms and 77 ms.
-constexpr float confidenceSmoothing = 0.4f;
-constexpr double centsSmoothing = 0.35;
-
 // The reference pitches the A4 list offers, in Hz, in menu order.
 constexpr int listedA4Values[] = { lowestA4, 430, 432, 435, 440, 441, 442, 443, 444, highestA4 };
 
-juce::String languageButtonText (bool english)
+juce::String calibrationTooltip (Language language)
 {
-    return english ? "EN" : "ES";
-}
-
-juce::String languageTooltip (bool english)
-{
-    return english ? utf8 ("Language: English (click for Spanish)") : utf8 ("Idioma: español (pulsa para inglés)");
-}
-
-juce::String calibrationTooltip (bool english)
-{
-    const auto text =
-        english
-            ? utf8 (
-                "Calibration: the A4 frequency (LOWEST–HIGHEST Hz). Wheel or −/+ in 1 Hz steps; click for the list.")
-            : utf8 (
-                "Calibración: la frecuencia del La4 (LOWEST–HIGHEST Hz). Rueda o −/+ de 1 en 1; clic para la lista.");
-    return text.replace ("LOWEST", juce::String (lowestA4)).replace ("HIGHEST", juce::String (highestA4));
-}
-
-juce::String a4Prefix (bool english)
-{
-    return english ? "A4 " : "LA4 ";
-}
-
-// Numbers and their units are joined by no-break spaces (U+00A0), so that
-// the box's line breaking never leaves "2" at the end of one line and "kHz"
-// at the start of the next; they read as the plain spaces of the texts.
-juce::String aboutText (bool english)
-{
-    if (english)
-        return utf8 ("Chromatic tuner by Ostrevalo. Free.\n\n"
-                     "Note, cents deviation and a 10-second history, from 30\u00a0Hz to 2\u00a0kHz: instruments, "
-                     "voices and the note of kicks and basses. Audio passes through untouched.\n\n"
-                     "STABLE / UNSTABLE / NO PITCH tells you how much to trust the reading: how periodic the signal "
-                     "is and how little it jumps around. With no pitch, the last note stays on screen, dimmed.\n\n"
-                     "A4: wheel or −/+ in 1\u00a0Hz steps; click the value for the list.");
-
-    return utf8 ("Afinador cromático de Ostrevalo. Gratis.\n\n"
-                 "Nota, desviación en cents e historial de los últimos 10\u00a0s, de 30\u00a0Hz a 2\u00a0kHz: "
-                 "instrumentos, voces y la nota de bombos y bajos. El audio pasa sin tocarlo.\n\n"
-                 "ESTABLE / INESTABLE / SIN TONO dice cuánto fiarse de la lectura: lo periódica que es la señal y "
-                 "lo poco que baila. Sin tono se queda la última nota, apagada.\n\n"
-                 "La4: rueda o −/+ de 1 en 1\u00a0Hz; clic en el valor para la lista.");
-}
-
-juce::String aboutCloseText (bool english)
-{
-    return english ? "Close" : "Cerrar";
+    return language.text (TextId::calibrationTooltip)
+        .replace ("LOWEST", juce::String (lowestA4))
+        .replace ("HIGHEST", juce::String (highestA4));
 }
 
 juce::String aboutTitle()
 {
-    return utf8 ("ORVINTÁL ") + JucePlugin_VersionString;
+    return Language::english().text (TextId::productName) + " " + JucePlugin_VersionString;
 }
 
 std::unique_ptr<juce::Drawable> parseEmblem()
@@ -95,9 +47,8 @@ std::unique_ptr<juce::Drawable> parseEmblem()
 }
 } // namespace
 
-void setA4 (OrvintalAudioProcessor& processor, int hz)
+void setA4 (juce::AudioParameterInt& a4, int hz)
 {
-    auto& a4 = *processor.a4;
     a4.beginChangeGesture();
 
     const auto range = a4.getRange();
@@ -119,28 +70,19 @@ juce::PopupMenu buildA4Menu (int currentA4)
     return menu;
 }
 
-OrvintalEditor::OrvintalEditor (OrvintalAudioProcessor& p)
-    : AudioProcessorEditor (p), processorRef (p), tooltipWindow (this, tooltipDelayMilliseconds),
-      a4DownButton (utf8 ("−")), a4UpButton ("+"), infoButton ("?")
+OrvintalEditor::OrvintalEditor (juce::AudioProcessor& owner, const TunerState& tunerToShow, juce::AudioParameterInt& a4)
+    : AudioProcessorEditor (owner), tuner (tunerToShow), a4Parameter (a4),
+      tooltipWindow (this, tooltipDelayMilliseconds), a4DownButton (utf8 ("−")), a4UpButton ("+"), infoButton ("?")
 {
     setLookAndFeel (&turquesaLookAndFeel);
     emblem = parseEmblem();
 
-    a4DownButton.onClick = [this] { setA4 (processorRef, processorRef.a4->get() - 1); };
-    a4UpButton.onClick = [this] { setA4 (processorRef, processorRef.a4->get() + 1); };
+    a4DownButton.onClick = [this] { setA4 (a4Parameter, tuner.a4.load() - 1); };
+    a4UpButton.onClick = [this] { setA4 (a4Parameter, tuner.a4.load() + 1); };
     a4ValueButton.onClick = [this] { showA4Menu(); };
     languageButton.onClick = [this]
     {
-        const int other = isEnglish() ? 0 : 1;
-        languageCache.store (other);
-
-        // A file that cannot be written leaves the switch in effect for this
-        // process only.
-        auto settings = openSettings();
-        settings->setValue ("lang", other);
-        settings->saveIfNeeded();
-        settings.reset();
-
+        chooseLanguage (! Language::current().isEnglish());
         applyLanguage();
     };
     infoButton.onClick = [this] { showAboutBox(); };
@@ -168,11 +110,6 @@ OrvintalEditor::~OrvintalEditor()
     setLookAndFeel (nullptr);
 }
 
-OrvintalEditor::DisplayState OrvintalEditor::getDisplayState() const noexcept
-{
-    return { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability };
-}
-
 void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     // The three A4 buttons and the gaps between them. Events over a child
@@ -187,20 +124,18 @@ void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
     // One hertz per event, however large the delta: a high-resolution wheel
     // sends many small ones. A purely horizontal scroll changes nothing.
     if (wheel.deltaY > 0.0f)
-        setA4 (processorRef, processorRef.a4->get() + 1);
+        setA4 (a4Parameter, tuner.a4.load() + 1);
     else if (wheel.deltaY < 0.0f)
-        setA4 (processorRef, processorRef.a4->get() - 1);
+        setA4 (a4Parameter, tuner.a4.load() - 1);
 }
 
 void OrvintalEditor::paint (juce::Graphics& g)
 {
-    const std::lock_guard<std::mutex> lock (ui::paintMutex());
-    const bool english = isEnglish();
+    const ui::LockedGraphics locked (g);
 
-    paintWindowFrame (g, getLocalBounds(), emblem.get(), a4DownButton.getX());
-    paintMainDisplay (g, displayArea, { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability },
-                      english);
-    paintHistory (g, historyArea, processorRef.analyser, processorRef.a4->get(), noteIndex, english);
+    paintWindowFrame (locked, getLocalBounds(), emblem.get(), a4DownButton.getX());
+    paintMainDisplay (locked, displayArea, shown);
+    paintHistory (locked, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
 }
 
 void OrvintalEditor::resized()
@@ -238,41 +173,12 @@ void OrvintalEditor::timerCallback()
 
 void OrvintalEditor::updateDisplayState()
 {
-    const bool english = isEnglish();
-    const int a4 = processorRef.a4->get();
+    shown = nextViewState (tuner, shown);
 
-    const auto& reading = processorRef.analyser.reading;
-    const float frequency = reading.frequency.load();
-    const float confidence = reading.confidence.load();
-
-    // A note held from the history is no start for smoothing: the first
-    // live reading after it is shown as it is.
-    const bool wasLive = stability != StabilityState::NoPitch;
-    stability = stabilityOf (frequency, confidence);
-    smoothedConfidence = smoothedConfidence + (confidence - smoothedConfidence) * confidenceSmoothing;
-
-    if (shownA4 != a4)
+    if (shownA4 != shown.a4)
     {
-        shownA4 = a4;
-        a4ValueButton.setButtonText (a4Prefix (english) + juce::String (a4) + " Hz");
-    }
-
-    // Live, or held from the history; 0 when there is nothing to show, and
-    // then the last note simply stays.
-    if (const float displayFrequency = findDisplayFrequency (processorRef.analyser); displayFrequency > 0.0f)
-    {
-        const auto [note, rawCents] = noteFromFrequency (displayFrequency, a4);
-
-        // Smoothed only while live readings stay on the same note: a new
-        // note, one held from the history, or the first live reading after a
-        // held one is shown as it is.
-        const double cents = note == noteIndex && wasLive && stability != StabilityState::NoPitch
-                               ? shownCents + (rawCents - shownCents) * centsSmoothing
-                               : rawCents;
-
-        shownCents = cents;
-        shownFrequency = displayFrequency;
-        noteIndex = note;
+        shownA4 = shown.a4;
+        a4ValueButton.setButtonText (shown.language().text (TextId::a4Prefix) + juce::String (shown.a4) + " Hz");
     }
 
     repaint();
@@ -282,11 +188,11 @@ void OrvintalEditor::applyLanguage()
 {
     shownA4 = 0; // the next update rebuilds the A4 text with the new prefix
 
-    const bool english = isEnglish();
-    languageButton.setButtonText (languageButtonText (english));
-    languageButton.setTooltip (languageTooltip (english));
+    const auto language = Language::current();
+    languageButton.setButtonText (language.text (TextId::languageButton));
+    languageButton.setTooltip (language.text (TextId::languageTooltip));
 
-    const auto calibration = calibrationTooltip (english);
+    const auto calibration = calibrationTooltip (language);
 
     for (auto* button : { &a4DownButton, &a4ValueButton, &a4UpButton })
         button->setTooltip (calibration);
@@ -296,7 +202,7 @@ void OrvintalEditor::applyLanguage()
 
 void OrvintalEditor::showA4Menu()
 {
-    auto menu = buildA4Menu (processorRef.a4->get());
+    auto menu = buildA4Menu (tuner.a4.load());
 
     // The framework's menu window would otherwise take the default look.
     menu.setLookAndFeel (&turquesaLookAndFeel);
@@ -313,7 +219,7 @@ void OrvintalEditor::showA4Menu()
                             editor->a4MenuShowing = false;
 
                             if (result > 0)
-                                setA4 (editor->processorRef, result);
+                                setA4 (editor->a4Parameter, result);
                         });
 }
 
@@ -329,11 +235,12 @@ void OrvintalEditor::showAboutBox()
     {
         // Building the box lays its text out, which loads glyphs into the
         // font caches that a REAPER view may be drawing from on its thread.
-        const std::lock_guard<std::mutex> lock (ui::paintMutex());
-        aboutBox = std::make_unique<juce::AlertWindow> (aboutTitle(), aboutText (isEnglish()),
+        const ui::PaintLock lock;
+        const auto language = Language::current();
+        aboutBox = std::make_unique<juce::AlertWindow> (aboutTitle(), language.text (TextId::about),
                                                         juce::MessageBoxIconType::NoIcon, this);
         aboutBox->setLookAndFeel (&turquesaLookAndFeel);
-        aboutBox->addButton (aboutCloseText (isEnglish()), 0, juce::KeyPress (juce::KeyPress::escapeKey),
+        aboutBox->addButton (language.text (TextId::aboutClose), 0, juce::KeyPress (juce::KeyPress::escapeKey),
                              juce::KeyPress (juce::KeyPress::returnKey));
     }
 

@@ -1,20 +1,20 @@
 // The plug-in's window: five buttons along the top edge, the two areas the
-// painting fills, and a 30 Hz timer that samples the analyser's published
-// reading into what the window shows.
+// painting fills, and a 30 Hz timer that turns the tuner's state into what
+// the window shows.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "model/NoteLogic.h"
+#include "model/TunerState.h"
+#include "model/ViewState.h"
 #include "paint/TurquesaLookAndFeel.h"
-#include "plugin/OrvintalAudioProcessor.h"
 
 #include <memory>
 
 /** [message thread] The only way the window changes A4: clamps hz to the
     parameter's lowestA4..highestA4 Hz and makes the change one gesture of its own. The
     gesture is begun and ended even when the value stays the same. */
-void setA4 (OrvintalAudioProcessor& processor, int hz);
+void setA4 (juce::AudioParameterInt& a4, int hz);
 
 /** The list of common reference pitches, each item's ID the frequency in Hz,
     with the item equal to currentA4 ticked (none when it is not listed). */
@@ -23,7 +23,9 @@ juce::PopupMenu buildA4Menu (int currentA4);
 class OrvintalEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    explicit OrvintalEditor (OrvintalAudioProcessor&);
+    /** A window on the tuner of owner, whose state is tuner; a4 is the
+        parameter through which the window changes the calibration. */
+    OrvintalEditor (juce::AudioProcessor& owner, const TunerState& tuner, juce::AudioParameterInt& a4);
     ~OrvintalEditor() override;
 
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
@@ -31,17 +33,8 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    /** A read-only copy of the display state that the timer keeps. */
-    struct DisplayState
-    {
-        int noteIndex;
-        double shownFrequency;
-        double shownCents;
-        float smoothedConfidence;
-        StabilityState stability;
-    };
-
-    DisplayState getDisplayState() const noexcept;
+    /** What the window shows, as the last tick decided it. */
+    const ViewState& getViewState() const noexcept { return shown; }
     juce::Rectangle<int> getDisplayArea() const noexcept { return displayArea; }
     juce::Rectangle<int> getHistoryArea() const noexcept { return historyArea; }
 
@@ -51,7 +44,8 @@ private:
     void showA4Menu();
     void showAboutBox();
 
-    OrvintalAudioProcessor& processorRef;
+    const TunerState& tuner;
+    juce::AudioParameterInt& a4Parameter;
     ui::TurquesaLookAndFeel turquesaLookAndFeel;
     juce::TooltipWindow tooltipWindow;
     std::unique_ptr<juce::Drawable> emblem;
@@ -65,12 +59,8 @@ private:
     juce::Rectangle<int> displayArea;
     juce::Rectangle<int> historyArea;
 
-    int noteIndex = -1;
-    double shownFrequency = 0.0;
-    double shownCents = 0.0;
-    float smoothedConfidence = 0.0f;
-    StabilityState stability = StabilityState::NoPitch;
-    int shownA4 = 0;
+    ViewState shown;
+    int shownA4 = 0; // for which the A4 button's text was built; 0: build it on the next tick
 
     // The about box belongs to the window: it wears the window's look and
     // feel and goes when the window goes, instead of outliving it.

@@ -1,9 +1,8 @@
 #include "plugin/ReaperEmbed.h"
 
-#include "model/LanguageSetting.h"
+#include "paint/CompactView.h"
 #include "paint/PaintLock.h"
 #include "paint/Palette.h"
-#include "plugin/OrvintalAudioProcessor.h"
 
 #include <cstring>
 #include <functional>
@@ -12,8 +11,6 @@
 
 namespace
 {
-constexpr float margin = 3.0f; // logical units around the content
-
 // REAPER's advisory scale is 24.8 fixed point. Anything above 64 (6400 %) is
 // taken as 64: a larger one would only turn the drawing's fonts and
 // rectangles into coordinates the rasteriser cannot represent.
@@ -49,129 +46,9 @@ bool namesThisPlugin (const char* text) noexcept
     return false;
 }
 
-const juce::String& emDash()
-{
-    static const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
-    return dash;
-}
-
-juce::Rectangle<int> roundedArea (float x, float y, float width, float height)
-{
-    return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (width), juce::roundToInt (height) };
-}
-
-void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                 juce::Justification justification)
-{
-    g.drawFittedText (text, area, justification, 1, 0.6f);
-}
-
-/** The bar track, the in-tune band over its middle (inTuneLimitCents either
-    side, of the meter's span) and the needle. */
-void drawBar (juce::Graphics& g, juce::Rectangle<float> bar, float needle, juce::Colour accent)
-{
-    g.setColour (ui::palette::control);
-    g.fillRoundedRectangle (bar, 2.0f);
-
-    const float cx = bar.getX() + bar.getWidth() * 0.5f;
-    const float half = (float) (inTuneLimitCents / meterSpanCents) * bar.getWidth() * 0.5f;
-    g.setColour (ui::palette::turquoise.withAlpha ((juce::uint8) 0x40));
-    g.fillRect (juce::Rectangle<float> (cx - half, bar.getY(), 2.0f * half, bar.getHeight()));
-
-    g.setColour (accent);
-    g.fillRect (juce::Rectangle<float> (cx + needle * bar.getWidth() * 0.5f - 1.0f, bar.getY() - 1.0f, 2.0f,
-                                        bar.getHeight() + 2.0f));
-}
 } // namespace
 
-EmbeddedViewSnapshot takeEmbeddedViewSnapshot (const PitchAnalyser& analyser, int a4, bool english)
-{
-    EmbeddedViewSnapshot snapshot;
-    snapshot.state = stabilityOf (analyser.reading.frequency.load(), analyser.reading.confidence.load());
-    // Loads the live reading again; a new reading may arrive in between.
-    snapshot.displayFrequency = findDisplayFrequency (analyser);
-    snapshot.a4 = a4;
-    snapshot.english = english;
-    return snapshot;
-}
-
-void drawEmbeddedView (juce::Graphics& g, int width, int height, const EmbeddedViewSnapshot& snapshot)
-{
-    g.setColour (ui::palette::background);
-    g.fillRect (juce::Rectangle<int> (0, 0, width, height));
-
-    const float aw = (float) juce::jmax (0, width - 6);
-    const float ah = (float) juce::jmax (0, height - 6);
-
-    if (! (snapshot.displayFrequency > 0.0f))
-    {
-        g.setColour (ui::palette::textDim);
-        g.setFont (boldFont (juce::jlimit (10.0f, 28.0f, 0.5f * ah)));
-        g.drawText (emDash(), juce::Rectangle<float> (margin, margin, aw, ah), juce::Justification::centred, true);
-        return;
-    }
-
-    const auto [note, cents] = noteFromFrequency (snapshot.displayFrequency, snapshot.a4);
-    const auto noteText = noteName (note, snapshot.english);
-    const auto centsText = juce::String (centsSign (cents)) + formatDecimal (cents, 1);
-
-    const bool held = snapshot.state == StabilityState::NoPitch;
-    const bool inTune = snapshot.state == StabilityState::Stable && std::abs (cents) <= inTuneLimitCents;
-    const auto accent = held ? ui::palette::textDim : (inTune ? ui::palette::turquoise : ui::palette::sand);
-    const auto noteColour = held ? ui::palette::textDim : ui::palette::text;
-    const auto needle = (float) meterPosition (cents);
-
-    if (width - 6 < 60 || height - 6 < 30)
-    {
-        g.setColour (accent);
-        g.setFont (boldFont (juce::jlimit (9.0f, 20.0f, 0.6f * ah)));
-        drawFitted (g, noteText, roundedArea (margin, margin, aw, ah), juce::Justification::centred);
-        return;
-    }
-
-    if (aw >= 1.6f * ah)
-    {
-        // Wide: the note on the left; the cents over the bar on the right.
-        g.setColour (noteColour);
-        g.setFont (boldFont (juce::jmin (48.0f, 0.85f * ah)));
-        const float noteW = juce::jmin (aw, juce::jmin (2.4f * ah, 0.42f * aw));
-        drawFitted (g, noteText, roundedArea (margin, margin, noteW, ah), juce::Justification::centredLeft);
-
-        const float gap = juce::jmin (aw - noteW, 4.0f);
-        const float barH = juce::jmin (ah, juce::jlimit (4.0f, 10.0f, 0.22f * ah));
-        const float textW = aw - noteW - gap;
-        const float textH = ah - barH;
-        const float textX = noteW + margin + gap;
-
-        g.setColour (accent);
-        g.setFont (monoFont (juce::jmin (22.0f, 0.6f * textH)));
-        g.drawText (centsText + " ct", juce::Rectangle<float> (textX, margin, textW, textH),
-                    juce::Justification::centred, true);
-
-        drawBar (g, { textX + 2.0f, ah + margin - barH, juce::jmax (0.0f, textW - 4.0f), juce::jmax (0.0f, barH) },
-                 needle, accent);
-        return;
-    }
-
-    // Tall: the note above, the cents below it, the bar at the bottom.
-    const float noteH = juce::jmin (ah, 0.5f * ah);
-    g.setColour (noteColour);
-    g.setFont (boldFont (juce::jmin (0.36f * aw, 0.8f * noteH)));
-    drawFitted (g, noteText, roundedArea (margin, margin, aw, noteH), juce::Justification::centredBottom);
-
-    const float rest = ah - noteH;
-    const float barH = juce::jmin (rest, juce::jlimit (4.0f, 10.0f, 0.18f * rest));
-    const float textH = rest - barH;
-
-    g.setColour (accent);
-    g.setFont (monoFont (juce::jmin (0.22f * aw, 0.55f * textH)));
-    g.drawText (centsText, juce::Rectangle<float> (margin, noteH + margin, aw, textH), juce::Justification::centred,
-                true);
-
-    drawBar (g, { margin, ah + margin - barH, aw, barH }, needle, accent);
-}
-
-int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const EmbeddedViewSnapshot& snapshot)
+int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const ViewState& shown)
 {
     const int w = bitmap.getWidth();
     const int h = bitmap.getHeight();
@@ -191,17 +68,17 @@ int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const EmbeddedVie
     const auto advisory = juce::jmin (bitmap.Extended (reaper::getAdvisoryScaling, nullptr), maxAdvisoryScale);
     const float scale = advisory > 0 ? (float) advisory * (1.0f / 256.0f) : 1.0f;
 
-    const std::lock_guard<std::mutex> lock (ui::paintMutex());
-
     juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
 
     {
         juce::Graphics g (image);
+        const ui::LockedGraphics locked (g);
         // The whole image first, in pixels: where w / scale rounds down, the
         // logical area stops short of the last pixels, which must be opaque too.
         g.fillAll (ui::palette::background);
         g.addTransform (juce::AffineTransform::scale (scale));
-        drawEmbeddedView (g, juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale), snapshot);
+        paintCompactView (locked, { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) },
+                          shown);
     }
 
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
@@ -217,7 +94,7 @@ int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const EmbeddedVie
 }
 
 //==============================================================================
-ReaperEmbed::ReaperEmbed (OrvintalAudioProcessor& owner) : processor (&owner) {}
+ReaperEmbed::ReaperEmbed (const TunerState& tunerToShow) : tuner (tunerToShow) {}
 
 ReaperEmbed::~ReaperEmbed()
 {
@@ -256,8 +133,9 @@ void ReaperEmbed::setIHostApplication (Steinberg::FUnknown* host)
 
 int ReaperEmbed::paint (reaper::REAPER_FXEMBED_IBitmap& bitmap)
 {
-    return paintEmbeddedView (bitmap,
-                              takeEmbeddedViewSnapshot (processor->analyser, processor->a4->get(), isEnglish()));
+    // One look, with nothing shown before: the live reading or the held note
+    // as it is, never smoothed, and a dash when there is neither.
+    return paintEmbeddedView (bitmap, nextViewState (tuner, ViewState {}));
 }
 
 void ReaperEmbed::openPluginWindow()

@@ -5,38 +5,18 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include "model/NoteLogic.h"
+#include "model/TunerState.h"
+#include "model/ViewState.h"
 #include "plugin/ReaperInterfaces.h"
 
 #include <atomic>
 
-class OrvintalAudioProcessor;
-
-/** Everything one paint of the embedded view shows, read once from the
-    processor's published values. */
-struct EmbeddedViewSnapshot
-{
-    StabilityState state = StabilityState::NoPitch; // of the live reading
-    float displayFrequency = 0.0f;                  // Hz: live, held from the history, or 0 for the dash
-    int a4 = defaultA4;                             // Hz
-    bool english = true;
-};
-
-/** [REAPER's UI thread, any non-audio thread] Classifies the live reading
-    and finds the frequency to show, exactly as the editor does. */
-EmbeddedViewSnapshot takeEmbeddedViewSnapshot (const PitchAnalyser& analyser, int a4, bool english);
-
-/** [holding ui::paintMutex()] Draws the view over (0, 0, width, height) in
-    logical units: the background, then the dash or the note in the compact,
-    wide or tall layout that the size calls for. */
-void drawEmbeddedView (juce::Graphics& g, int width, int height, const EmbeddedViewSnapshot& snapshot);
-
-/** [holding nothing] Validates REAPER's bitmap, draws the snapshot into a
-    private image at the bitmap's advisory scale and copies it into the
-    bitmap. Returns 1, or 0 for a bitmap it cannot safely fill (no pixels, a
+/** [holding nothing] Validates REAPER's bitmap, paints the compact view of
+    shown into a private image at the bitmap's advisory scale and copies it
+    into the bitmap. Returns 1, or 0 for a bitmap it cannot safely fill (no pixels, a
     side that is not 1 to maxBitmapSide, or a row span narrower than a row);
-    then nothing is written. Holds ui::paintMutex() while it draws. */
-int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const EmbeddedViewSnapshot& snapshot);
+    then nothing is written. Holds the paint lock while it draws. */
+int paintEmbeddedView (reaper::REAPER_FXEMBED_IBitmap& bitmap, const ViewState& shown);
 
 /** Largest bitmap side, in pixels, that the view paints. */
 inline constexpr int maxBitmapSide = 16384;
@@ -46,7 +26,9 @@ inline constexpr int maxBitmapSide = 16384;
 class ReaperEmbed : public juce::VST3ClientExtensions
 {
 public:
-    explicit ReaperEmbed (OrvintalAudioProcessor& owner);
+    /** The view shows tuner; a click opens the plug-in's window through
+        REAPER's own API, which the host connection hands over. */
+    explicit ReaperEmbed (const TunerState& tuner);
     ~ReaperEmbed() override;
 
     /** Answers only the embedded-view interface, with a reference added. */
@@ -86,7 +68,7 @@ public:
 private:
     int paint (reaper::REAPER_FXEMBED_IBitmap& bitmap);
 
-    OrvintalAudioProcessor* processor;
+    const TunerState& tuner;
     EmbeddedUI embeddedUI { *this };
     // Written by the host's connection, read by clicks on REAPER's UI thread.
     std::atomic<reaper::IReaperHostApplication*> reaperHost { nullptr };

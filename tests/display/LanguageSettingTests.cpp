@@ -1,7 +1,7 @@
 // The process-wide language: system default, settings file, cache.
 #include "model/LanguageSetting.h"
 
-#include "display/TestHome.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 

@@ -196,7 +196,8 @@ TEST_F (LookAndFeelTest, TogglesShowADotLeftOfTheirLabel)
         const auto image = textOnly (c.highlighted);
 
         // The 6 px dot and the label are centred together, 6 px apart.
-        const float labelWidth = textWidth (lookAndFeel.getTextButtonFont (button, buttonHeight), solidGlyph);
+        const auto labelFont = lookAndFeel.getTextButtonFont (button, buttonHeight);
+        const float labelWidth = textWidth (ui::PaintLock(), labelFont, solidGlyph);
         const float dotX = (float) (buttonWidth / 2) - (labelWidth + 12.0f) * 0.5f;
         EXPECT_EQ (image.getPixelAt ((int) (dotX + 3.0f), buttonHeight / 2).getARGB(), c.dot) << where;
         EXPECT_EQ (image.getPixelAt ((int) dotX - 1, buttonHeight / 2).getAlpha(), 0) << where;

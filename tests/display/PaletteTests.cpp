@@ -103,6 +103,7 @@ TEST (Palette, DerivedShadesOfControl)
 
 TEST (Fonts, BoldAndMonospacedHelpers)
 {
+    const ui::PaintLock lock;
     const auto bold = boldFont (15.0f);
     EXPECT_TRUE (bold.isBold());
     EXPECT_FALSE (bold.isItalic());
@@ -121,7 +122,7 @@ TEST (Fonts, BoldAndMonospacedHelpers)
     EXPECT_EQ (mono.getTypefaceStyle(), "Regular");
 
     // Digits of a monospaced font all have the same width.
-    EXPECT_NEAR (textWidth (mono, "1111"), textWidth (mono, "8888"), 0.01f);
+    EXPECT_NEAR (textWidth (lock, mono, "1111"), textWidth (lock, mono, "8888"), 0.01f);
 }
 
 // Columns from the first to the last one that drawText inks, with the text
@@ -151,13 +152,14 @@ juce::Range<int> inkedColumns (const juce::Font& font, const juce::String& text)
 
 TEST (Fonts, TextWidthMeasuresOneLine)
 {
+    const ui::PaintLock lock;
     const auto font = boldFont (20.0f);
-    EXPECT_EQ (textWidth (font, {}), 0.0f);
+    EXPECT_EQ (textWidth (lock, font, {}), 0.0f);
 
-    const float one = textWidth (font, "EN");
+    const float one = textWidth (lock, font, "EN");
     EXPECT_GT (one, 10.0f);
-    EXPECT_NEAR (textWidth (font, "ENEN"), 2.0f * one, 0.5f);
-    EXPECT_NEAR (textWidth (boldFont (40.0f), "EN"), 2.0f * one, 1.0f);
+    EXPECT_NEAR (textWidth (lock, font, "ENEN"), 2.0f * one, 0.5f);
+    EXPECT_NEAR (textWidth (lock, boldFont (40.0f), "EN"), 2.0f * one, 1.0f);
 
     // Layouts reserve textWidth for what drawText paints on one line: the ink
     // stays within it (a pixel of antialiasing aside) and fills it but for
@@ -165,12 +167,12 @@ TEST (Fonts, TextWidthMeasuresOneLine)
     // break's own advance). That holds for a text with a line break too,
     // which is never measured shorter than its first line, whether the
     // framework paints the break as a space or ends the line there.
-    EXPECT_GE (textWidth (font, "EN\nEN"), one);
+    EXPECT_GE (textWidth (lock, font, "EN\nEN"), one);
 
     for (const auto* text : { "EN", "EN\nEN", "LA4 440 Hz", "\u22123,0 ct", "C\u266f4" })
     {
         const auto utf8 = juce::String::fromUTF8 (text);
-        const float width = textWidth (font, utf8);
+        const float width = textWidth (lock, font, utf8);
         const auto ink = inkedColumns (font, utf8);
         EXPECT_GE (ink.getStart(), 9) << text;
         EXPECT_LE ((float) ink.getEnd(), 10.0f + width + 1.0f) << text;
@@ -178,7 +180,7 @@ TEST (Fonts, TextWidthMeasuresOneLine)
     }
 
     // The typographic characters of the texts are present in the font.
-    EXPECT_GT (textWidth (font, juce::String::fromUTF8 ("\u266f")), 3.0f);
-    EXPECT_GT (textWidth (font, juce::String::fromUTF8 ("\u2212")), 3.0f);
+    EXPECT_GT (textWidth (lock, font, juce::String::fromUTF8 ("\u266f")), 3.0f);
+    EXPECT_GT (textWidth (lock, font, juce::String::fromUTF8 ("\u2212")), 3.0f);
 }
 } // namespace

@@ -1,13 +1,18 @@
-// The tuner window in process: layout, the display state driven tick by tick
-// from hand-set analyser readings, the A4 control as the host hears it, the
-// A4 list, the language switch and the about box.
+// The tuner window in process: layout, what each tick of its timer shows, the
+// A4 control as the host hears it, the A4 list, the language switch and the
+// about box. The display rules themselves are tested on the model's view
+// function, in tests/display.
+#include "plugin/OrvintalAudioProcessor.h"
 #include "plugin/OrvintalEditor.h"
 
 #include "MessageLoop.h"
-#include "display/TestHome.h"
+#include "support/TestHome.h"
 #include "model/LanguageSetting.h"
+#include "model/Utf8.h"
 
 #include <gtest/gtest.h>
+
+#include "support/Cents.h"
 
 #include <cmath>
 #include <string>
@@ -15,11 +20,6 @@
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
-
 /** What the host is told about the parameter, in order. */
 struct HostLog : juce::AudioProcessorListener
 {
@@ -80,7 +80,7 @@ protected:
         runs between two steps of a test. */
     void openEditor()
     {
-        editor = std::make_unique<OrvintalEditor> (processor);
+        editor = std::make_unique<OrvintalEditor> (processor, processor.tuner, *processor.a4);
         editor->stopTimer();
         findButtons();
     }
@@ -143,11 +143,6 @@ protected:
         const juce::MouseWheelDetails wheel { deltaX, deltaY, false, false, false };
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(),
                                 juce::Time::currentTimeMillis(), wheel);
-    }
-
-    static float hzAt (int note, double cents, int reference = 440)
-    {
-        return (float) (reference * std::pow (2.0, (note - 69 + cents / 100.0) / 12.0));
     }
 
     OrvintalAudioProcessor processor;
@@ -253,196 +248,51 @@ TEST_F (EditorTest, HostResizesAreClampedToTheLimits)
 }
 
 //==============================================================================
-TEST_F (EditorTest, StartsWithNoNoteAndShowsNoneWhileHistoryAndReadingAreEmpty)
+TEST_F (EditorTest, EachTickShowsWhatTheModelDecides)
 {
     onMessageThread (
         [&]
         {
-            for (int i = 0; i < 3; ++i)
-                tick();
+            // The constructor's two updates saw nothing; then this tick.
+            ViewState expected;
+            for (int i = 0; i < 2; ++i)
+                expected = nextViewState (processor.tuner, expected);
 
-            const auto state = editor->getDisplayState();
-            EXPECT_EQ (state.noteIndex, -1);
-            EXPECT_EQ (state.shownFrequency, 0.0);
-            EXPECT_EQ (state.stability, StabilityState::NoPitch);
-            EXPECT_EQ (state.smoothedConfidence, 0.0f);
-        });
-}
-
-TEST_F (EditorTest, UnstableReadingIsShownLiveAndConfidenceIsSmoothed)
-{
-    onMessageThread (
-        [&]
-        {
             play (440.0f, 0.5f);
             tick();
+            expected = nextViewState (processor.tuner, expected);
 
-            auto state = editor->getDisplayState();
+            const auto& state = editor->getViewState();
+            EXPECT_EQ (state.noteIndex, expected.noteIndex);
+            EXPECT_EQ (state.shownCents, expected.shownCents);
+            EXPECT_EQ (state.smoothedConfidence, expected.smoothedConfidence);
             EXPECT_EQ (state.stability, StabilityState::Unstable);
-            EXPECT_EQ (state.noteIndex, 69);
-            EXPECT_EQ (state.shownFrequency, 440.0);
-            EXPECT_NEAR (state.shownCents, 0.0, 1.0e-9);
-
-            // The constructor's own two updates saw confidence 0.
-            float expected = 0.0f;
-            expected = expected + (0.5f - expected) * 0.4f;
-            EXPECT_EQ (state.smoothedConfidence, expected);
-            tick();
-            expected = expected + (0.5f - expected) * 0.4f;
-            EXPECT_EQ (editor->getDisplayState().smoothedConfidence, expected);
         });
 }
 
-TEST_F (EditorTest, CentsAreSmoothedOnTheSameNoteAndANewNoteStartsUnsmoothed)
-{
-    onMessageThread (
-        [&]
-        {
-            play (hzAt (69, 10.0), 0.9f);
-            tick();
-            EXPECT_EQ (editor->getDisplayState().noteIndex, 69);
-            EXPECT_NEAR (editor->getDisplayState().shownCents, 10.0, 1.0e-3);
-
-            play (440.0f, 0.9f);
-            tick();
-            EXPECT_NEAR (editor->getDisplayState().shownCents, 6.5, 1.0e-3);
-
-            play (hzAt (72, -20.0), 0.9f);
-            tick();
-            EXPECT_EQ (editor->getDisplayState().noteIndex, 72);
-            EXPECT_NEAR (editor->getDisplayState().shownCents, -20.0, 1.0e-3);
-        });
-}
-
-TEST_F (EditorTest, WhenTheSoundStopsTheEntryEightReadingsOlderIsHeldUnsmoothed)
+TEST_F (EditorTest, TheA4TextFollowsTheHostOnTheNextTickAndTheButtonsActFromIt)
 {
     onMessageThread (
         [&]
         {
             play (440.0f, 0.9f);
             tick();
-            ASSERT_EQ (editor->getDisplayState().noteIndex, 69);
-
-            // The note dies away: the last reliable readings drift towards 445 Hz;
-            // the one eight readings before the newest was 452 Hz.
-            appendHistory (452.0f, 0.9f);
-            appendHistory (446.0f, 0.9f, 7);
-            appendHistory (445.0f, 0.9f);
-            appendHistory (445.0f, 0.1f, 3);
-            setLive (0.0f, 0.0f);
-
-            const auto held = noteFromFrequency (452.0, 440);
-            tick();
-            auto state = editor->getDisplayState();
-            EXPECT_EQ (state.stability, StabilityState::NoPitch);
-            EXPECT_EQ (state.shownFrequency, 452.0);
-            EXPECT_EQ (state.noteIndex, held.note);
-            EXPECT_DOUBLE_EQ (state.shownCents, held.cents); // not smoothed from 0 cents
-
-            // It stays put, and follows a change of A4.
-            tick();
-            EXPECT_DOUBLE_EQ (editor->getDisplayState().shownCents, held.cents);
-            setA4FromHost (450);
-            tick();
-            EXPECT_DOUBLE_EQ (editor->getDisplayState().shownCents, noteFromFrequency (452.0, 450).cents);
-        });
-}
-
-TEST_F (EditorTest, AHeldNoteStaysPutWhileTheHistoryScrollsAndTheSameNoteReturnsUnsmoothed)
-{
-    onMessageThread (
-        [&]
-        {
-            // 445 Hz held for a while, dying away towards 449 Hz in its last
-            // eight readings; then silence, ticked every three readings (about
-            // 32 ms at 48 kHz) until the history has scrolled past the
-            // look-back and beyond.
-            for (int i = 0; i < 100; ++i)
-                play (445.0f, 0.9f);
-
-            for (int i = 0; i < 8; ++i)
-                play (446.0f + (float) i * 0.5f, 0.9f);
-
-            setLive (0.0f, 0.0f);
-            tick();
-            const auto held = editor->getDisplayState();
-            ASSERT_EQ (held.shownFrequency, 445.0);
-            ASSERT_EQ (held.noteIndex, 69);
-
-            for (int readings = 0; readings < 1200; readings += 3)
-            {
-                appendHistory (0.0f, 0.0f, 3);
-                tick();
-                const auto state = editor->getDisplayState();
-
-                if (state.shownFrequency != held.shownFrequency || state.shownCents != held.shownCents
-                    || state.noteIndex != held.noteIndex)
-                {
-                    ADD_FAILURE() << "after " << readings + 3 << " silent readings: " << state.shownFrequency << " Hz, "
-                                  << state.shownCents << " ct";
-                    break;
-                }
-            }
-
-            // The same note again, 10 ct lower than the held one: the cents
-            // start from the new reading, not from the held value.
-            const float again = hzAt (69, held.shownCents - 10.0);
-            play (again, 0.9f);
-            tick();
-            EXPECT_EQ (editor->getDisplayState().noteIndex, 69);
-            EXPECT_NEAR (editor->getDisplayState().shownCents, held.shownCents - 10.0, 1.0e-3);
-        });
-}
-
-TEST_F (EditorTest, AfterMoreThan1024UnusableReadingsTheLastNoteStaysAndNoLongerFollowsA4)
-{
-    onMessageThread (
-        [&]
-        {
-            play (hzAt (64, 12.0), 0.9f);
-            tick();
-            const auto before = editor->getDisplayState();
-            ASSERT_EQ (before.noteIndex, 64);
-
-            appendHistory (330.0f, 0.1f, 1025);
-            setLive (330.0f, 0.1f);
-            tick();
-            auto state = editor->getDisplayState();
-            EXPECT_EQ (state.stability, StabilityState::NoPitch);
-            EXPECT_EQ (state.noteIndex, 64);
-            EXPECT_EQ (state.shownCents, before.shownCents);
-            EXPECT_EQ (state.shownFrequency, before.shownFrequency);
-
-            setA4FromHost (430);
-            tick();
-            state = editor->getDisplayState();
-            EXPECT_EQ (value->getButtonText(), "A4 430 Hz");
-            EXPECT_EQ (state.noteIndex, 64);
-            EXPECT_EQ (state.shownCents, before.shownCents);
-        });
-}
-
-TEST_F (EditorTest, HostAutomationOfA4ReachesTheTextAndTheNoteOnTheNextTick)
-{
-    onMessageThread (
-        [&]
-        {
-            play (440.0f, 0.9f);
-            tick();
-            ASSERT_NEAR (editor->getDisplayState().shownCents, 0.0, 1.0e-9);
 
             setA4FromHost (450);
             EXPECT_EQ (value->getButtonText(), "A4 440 Hz"); // not before the tick
             tick();
             EXPECT_EQ (value->getButtonText(), "A4 450 Hz");
-            const auto against450 = noteFromFrequency (440.0, 450);
-            EXPECT_EQ (editor->getDisplayState().noteIndex, against450.note);
-            // Still a live reading on the same note, so smoothed from 0 cents.
-            EXPECT_NEAR (editor->getDisplayState().shownCents, against450.cents * 0.35, 1.0e-9);
 
             // The buttons act from the automated value.
             up->onClick();
             EXPECT_EQ (a4(), 451);
+
+            // Also when no note is shown any more.
+            appendHistory (330.0f, 0.1f, 1025);
+            setLive (330.0f, 0.1f);
+            setA4FromHost (430);
+            tick();
+            EXPECT_EQ (value->getButtonText(), "A4 430 Hz");
         });
 }
 
@@ -484,8 +334,8 @@ TEST_F (EditorTest, SetA4ClampsToTheParameterRange)
         [&]
         {
             HostLog host (processor);
-            setA4 (processor, 1000);
-            setA4 (processor, -5);
+            setA4 (*processor.a4, 1000);
+            setA4 (*processor.a4, -5);
             EXPECT_EQ (a4(), 415);
             EXPECT_EQ (host.events, (Events { "begin", "value 466", "end", "begin", "value 415", "end" }));
         });

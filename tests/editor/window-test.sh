@@ -23,62 +23,17 @@ for tool in xdotool import convert compare; do
     command -v "$tool" > /dev/null || { echo "$tool not found: run scripts/setup.sh" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvintal-window-XXXXXX")
-rm -rf "$shots"
-mkdir -p "$shots" "$work/home"
-
-# The app keeps its settings and the language under HOME; English to start.
-export HOME=$work/home
-export LANG=C.UTF-8
-unset LC_ALL LC_MESSAGES
-
-pid=
-cleanup()
-{
-    if [ -n "$pid" ]; then
-        kill "$pid" 2> /dev/null || true
-        wait "$pid" 2> /dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    echo "screenshots in $shots" >&2
-    exit 1
-}
+source "$(dirname "$0")/../support/app-window.sh"
 
 "$app" > "$work/app.log" 2>&1 &
-pid=$!
-
-window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) \
-    || fail "no window of the app within 30 s"
-
-# The editor (640 x 400) fills the bottom of the window inside an equal
-# border on the left, right and bottom.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(( (WIDTH - 640) / 2 ))
-ex=$(( X + border ))
-ey=$(( Y + HEIGHT - border - 400 ))
+appPid=$!
+findEditor
 
 # Button rectangles in the editor, x y width height (px).
 downButton=(386 10 28 28)
 valueButton=(416 10 104 28)
 upButton=(522 10 28 28)
 languageButton=(562 10 34 28)
-
-alive()
-{
-    kill -0 "$pid" 2> /dev/null || fail "the app ended: $(tail -n 5 "$work/app.log")"
-}
-
-shot()
-{
-    alive
-    import -window root "$shots/$1.png"
-}
 
 # crop SHOT RECT...: the rectangle (editor coordinates) of a screenshot.
 crop()
@@ -88,18 +43,6 @@ crop()
     echo "$work/$name-$x-$y.png"
 }
 
-same()
-{
-    local differing
-    differing=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
-    [ "$differing" = "0" ]
-}
-
-pixel()
-{
-    convert "$shots/$1.png" -format "%[hex:p{$(( ex + $2 )),$(( ey + $3 ))}]" info: | cut -c1-6
-}
-
 # Moves the pointer off the window, so that no button is drawn highlighted.
 park() { xdotool mousemove 2 2; }
 
@@ -107,19 +50,9 @@ clickAt() { xdotool mousemove "$1" "$2" click 1; park; }
 centreX() { local -n r=$1; echo $(( ex + r[0] + r[2] / 2 )); }
 centreY() { local -n r=$1; echo $(( ey + r[1] + r[3] / 2 )); }
 
-# waitFor NAME CONDITION...: screenshots into NAME until the condition holds
+# waitFor10 NAME CONDITION...: screenshots into NAME until the condition holds
 # or 10 s have passed.
-waitFor()
-{
-    local name=$1; shift
-    local deadline=$(( $(date +%s) + 10 ))
-    while true; do
-        shot "$name"
-        if "$@"; then return 0; fi
-        [ "$(date +%s)" -lt "$deadline" ] || fail "$name: condition not met within 10 s"
-        sleep 0.1
-    done
-}
+waitFor10() { local name=$1; shift; waitFor "$name" 10 "$@"; }
 
 valueIs() { same "$(crop "$1" "${valueButton[@]}")" "$2"; }
 valueIsNot() { ! same "$(crop "$1" "${valueButton[@]}")" "$2"; }
@@ -131,23 +64,23 @@ settingsLang() { grep -o 'name="lang" val="[0-9]*"' "$HOME/Ostrevalo/Orvintal.se
 #    its rounded corner.
 buttonDrawn() { [ "$(pixel 0-opened 392 14)" = "1F2A2B" ]; }
 park
-waitFor 0-opened buttonDrawn
+waitFor10 0-opened buttonDrawn
 v440=$(crop 0-opened "${valueButton[@]}")
 english=$(crop 0-opened "${languageButton[@]}")
 
 # 1. "+" gives 441.
 clickAt "$(centreX upButton)" "$(centreY upButton)"
-waitFor 1-plus valueIsNot 1-plus "$v440"
+waitFor10 1-plus valueIsNot 1-plus "$v440"
 v441=$(crop 1-plus "${valueButton[@]}")
 
 # 2. One wheel notch up over the value gives 442, one down returns to 441.
 xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click 4
 park
 notBefore() { valueIsNot 2-wheel-up "$v441" && valueIsNot 2-wheel-up "$v440"; }
-waitFor 2-wheel-up notBefore
+waitFor10 2-wheel-up notBefore
 xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click 5
 park
-waitFor 3-wheel-down valueIs 3-wheel-down "$v441"
+waitFor10 3-wheel-down valueIs 3-wheel-down "$v441"
 
 # 3. The list opens below the value button; its third item is 432 Hz. The
 #    list's background is the panel colour that the display behind it also
@@ -160,7 +93,7 @@ listRegionBefore=$(crop 0-opened "${listRegion[@]}")
 menuShownIn() { ! same "$(crop "$1" "${listRegion[@]}")" "$listRegionBefore"; }
 menuShown() { menuShownIn 4-list-open; }
 clickAt "$(centreX valueButton)" "$(centreY valueButton)"
-waitFor 4-list-open menuShown
+waitFor10 4-list-open menuShown
 columnOf() { convert "$shots/$1.png" -crop "1x360+$(( ex + 485 ))+$(( ey + 38 ))" +repage "$work/column-$1.png"; }
 columnOf 4-list-open
 columnOf 0-opened
@@ -173,23 +106,23 @@ itemHeight=$(( (menuBottom - menuTop + 1) / 10 ))
 [ "$itemHeight" -ge 12 ] || fail "the list is $(( menuBottom - menuTop + 1 )) px high, too small for ten items"
 clickAt "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 ))
 different() { valueIsNot 5-list-432 "$v441" && valueIsNot 5-list-432 "$v440" && ! menuShownIn 5-list-432; }
-waitFor 5-list-432 different
+waitFor10 5-list-432 different
 
 # Eight notches up from 432 must show exactly the picture of 440.
 xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click --repeat 8 --delay 30 4
 park
-waitFor 6-back-to-440 valueIs 6-back-to-440 "$v440"
+waitFor10 6-back-to-440 valueIs 6-back-to-440 "$v440"
 
 # 4. The language button switches to Spanish: its code and the A4 prefix
 #    change at once, and the choice is stored as "lang" = 0.
 clickAt "$(centreX languageButton)" "$(centreY languageButton)"
 spanish() { languageIsNot 7-spanish "$english" && valueIsNot 7-spanish "$v440" && [ "$(settingsLang)" = "0" ]; }
-waitFor 7-spanish spanish
+waitFor10 7-spanish spanish
 
 # A second click restores English and its exact picture.
 clickAt "$(centreX languageButton)" "$(centreY languageButton)"
 backToEnglish() { languageIs 8-english "$english" && valueIs 8-english "$v440" && [ "$(settingsLang)" = "1" ]; }
-waitFor 8-english backToEnglish
+waitFor10 8-english backToEnglish
 
 alive
 echo "window test passed; screenshots in $shots"

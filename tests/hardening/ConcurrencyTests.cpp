@@ -9,6 +9,7 @@
 #include "MessageLoop.h"
 #include "model/LanguageSetting.h"
 #include "model/NoteLogic.h"
+#include "model/ViewState.h"
 #include "plugin/OrvintalEditor.h"
 #include "plugin/Lv2InlineDisplay.h"
 #include "plugin/OrvintalAudioProcessor.h"
@@ -169,8 +170,8 @@ const std::vector<Reader> readers {
           waitForTickAndPaint (editor);
           onMessageThread ([&] { editor.tooltipWindow().hideTip(); });
 
-          OrvintalEditor::DisplayState shown;
-          onMessageThread ([&] { shown = editor.getDisplayState(); });
+          ViewState shown;
+          onMessageThread ([&] { shown = editor.getViewState(); });
           expectUsableReading ((float) shown.shownFrequency, "editor");
       } },
     { "REAPER paint", false,
@@ -215,6 +216,14 @@ const std::vector<Reader> readers {
 
           if (shown > 0.0f)
               (void) noteName (noteFromFrequency (shown, a4).note, isEnglish());
+
+          // The view function, as the REAPER view calls it on its own thread.
+          const auto view = nextViewState (p.tuner, ViewState {});
+          expectUsableReading ((float) view.shownFrequency, "view state");
+          expectA4InRange (view.a4, "view state");
+
+          if (view.hasNote())
+              (void) (view.noteText() + view.centsText());
 
           EXPECT_GT (p.analyser.secondsPerReading.load(), 0.0);
       } },
@@ -282,7 +291,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     onMessageThread (
         [&]
         {
-            window = std::make_unique<WatchedEditor> (processor);
+            window = std::make_unique<WatchedEditor> (processor, processor.tuner, *processor.a4);
             window->addToDesktop (0);
             window->setVisible (true);
         });
@@ -357,7 +366,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     onMessageThread (
         [&]
         {
-            EXPECT_NEAR (editor.getDisplayState().shownFrequency, 220.0, 2.0);
+            EXPECT_NEAR (editor.getViewState().shownFrequency, 220.0, 2.0);
             window.reset();
         });
 }

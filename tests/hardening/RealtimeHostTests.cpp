@@ -27,6 +27,9 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+// After the interfaces, whose identifiers this file defines.
+#include "hosts/Vst3Module.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
@@ -46,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <random>
@@ -370,8 +374,7 @@ template <typename Interface> Interface* queryFrom (FUnknown* object)
 
 struct Vst3Plugin
 {
-    void* library = nullptr;
-    IPtr<IPluginFactory> factory;
+    std::unique_ptr<testhosts::Vst3Module> module;
     IPtr<Vst::IComponent> component;
     IPtr<Vst::IEditController> controller;
     IPtr<Vst::IAudioProcessor> processor;
@@ -396,12 +399,7 @@ struct Vst3Plugin
         processor = nullptr;
         controller = nullptr;
         component = nullptr;
-        factory = nullptr;
-
-        // Left loaded: the framework's threads may outlive the module's exit.
-        if (library != nullptr)
-            if (auto exit = (bool (*)()) dlsym (library, "ModuleExit"))
-                exit();
+        module.reset();
     }
 };
 
@@ -409,28 +407,13 @@ struct Vst3Plugin
     its controller, as a host does. */
 void load (Vst3Plugin& plugin)
 {
-    plugin.library = dlopen (ORVINTAL_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (plugin.library, nullptr) << dlerror();
+    plugin.module = std::make_unique<testhosts::Vst3Module> (ORVINTAL_VST3_BINARY);
+    ASSERT_TRUE (plugin.module->isLoaded()) << plugin.module->error;
+    auto* factory = plugin.module->factory;
 
-    auto entry = (bool (*) (void*)) dlsym (plugin.library, "ModuleEntry");
-    auto getFactory = (IPluginFactory * (*) ()) dlsym (plugin.library, "GetPluginFactory");
-    ASSERT_TRUE (entry != nullptr && getFactory != nullptr);
-    ASSERT_TRUE (entry (plugin.library));
-    plugin.factory = owned (getFactory());
-    ASSERT_NE (plugin.factory, nullptr);
-
-    for (int32 i = 0; i < plugin.factory->countClasses(); ++i)
-    {
-        PClassInfo info;
-        plugin.factory->getClassInfo (i, &info);
-
-        if (std::strcmp (info.category, kVstAudioEffectClass) == 0)
-        {
-            Vst::IComponent* component = nullptr;
-            plugin.factory->createInstance (info.cid, Vst::IComponent::iid, (void**) &component);
-            plugin.component = owned (component);
-        }
-    }
+    Vst::IComponent* component = nullptr;
+    factory->createInstance (plugin.module->componentId, Vst::IComponent::iid, (void**) &component);
+    plugin.component = owned (component);
 
     ASSERT_NE (plugin.component, nullptr);
     ASSERT_EQ (plugin.component->initialize (&plugin.host), kResultOk);
@@ -438,7 +421,7 @@ void load (Vst3Plugin& plugin)
     TUID controllerId;
     ASSERT_EQ (plugin.component->getControllerClassId (controllerId), kResultOk);
     Vst::IEditController* controller = nullptr;
-    plugin.factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &controller);
+    factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &controller);
     plugin.controller = owned (controller);
     ASSERT_NE (plugin.controller, nullptr);
     ASSERT_EQ (plugin.controller->initialize (&plugin.host), kResultOk);

@@ -8,15 +8,24 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace
 {
 namespace colours = ui::palette;
 
-DisplaySnapshot shownNote (int note, double cents, StabilityState stability, float confidence = 0.9f)
+// Text is painted only through a LockedGraphics, which holds the paint lock:
+// a plain graphics context does not convert to one, so a painter called
+// without the lock does not compile, and the lock cannot be copied away.
+static_assert (! std::is_convertible_v<juce::Graphics&, ui::LockedGraphics>);
+static_assert (
+    ! std::is_invocable_v<decltype (&paintMainDisplay), juce::Graphics&, juce::Rectangle<int>, const ViewState&>);
+static_assert (! std::is_copy_constructible_v<ui::PaintLock> && ! std::is_move_constructible_v<ui::PaintLock>);
+
+ViewState shownNote (int note, double cents, StabilityState stability, float confidence = 0.9f)
 {
-    DisplaySnapshot shown;
+    ViewState shown;
     shown.noteIndex = note;
     shown.shownFrequency = 440.0 * std::pow (2.0, (note - 69 + cents / 100.0) / 12.0);
     shown.shownCents = cents;
@@ -25,7 +34,7 @@ DisplaySnapshot shownNote (int note, double cents, StabilityState stability, flo
     return shown;
 }
 
-juce::Image paintDefault (const DisplaySnapshot& shown, bool english = true)
+juce::Image paintDefault (const ViewState& shown, bool english = true)
 {
     static const auto analyser = analyserAt48k(); // empty history
     return paintWindow (defaultWindow, shown, *analyser, 440, english, nullptr);
@@ -70,14 +79,14 @@ TEST (CentsText, SignOnlyWhereTheRoundedValueHasOne)
 
     for (const auto& c : cases)
     {
-        DisplaySnapshot shown;
+        ViewState shown;
         shown.noteIndex = c.note;
         shown.shownCents = c.cents;
-        EXPECT_EQ (centsText (shown), juce::String::fromUTF8 (c.expected)) << c.cents;
+        EXPECT_EQ (shown.centsText(), juce::String::fromUTF8 (c.expected)) << c.cents;
     }
 
-    DisplaySnapshot none;
-    EXPECT_EQ (centsText (none).length(), 4); // the em dash is one character
+    ViewState none;
+    EXPECT_EQ (none.centsText().length(), 4); // the em dash is one character
 }
 
 TEST (WindowFrame, StripTitleAndEmblemWhereTheLayoutPutsThem)
@@ -90,7 +99,7 @@ TEST (WindowFrame, StripTitleAndEmblemWhereTheLayoutPutsThem)
         auto image = blankImage (640, 400);
         {
             juce::Graphics g (image);
-            paintWindowFrame (g, { 0, 0, 640, 400 }, withEmblem ? emblem.get() : nullptr, 386);
+            paintWindowFrame (ui::LockedGraphics (g), { 0, 0, 640, 400 }, withEmblem ? emblem.get() : nullptr, 386);
         }
 
         expectPixel (image, 5, 100, colours::background, "below the strip");
@@ -118,7 +127,7 @@ TEST (WindowFrame, TitleIsShortenedToEndBeforeANarrowStripsFirstButton)
     auto image = blankImage (200, 100);
     {
         juce::Graphics g (image);
-        paintWindowFrame (g, { 0, 0, 200, 100 }, nullptr, 110);
+        paintWindowFrame (ui::LockedGraphics (g), { 0, 0, 200, 100 }, nullptr, 110);
     }
 
     const auto title = inkIn (image, { 0, 0, 200, 48 }, colours::panel, colours::text);
@@ -132,7 +141,7 @@ TEST (MainDisplay, NeedleMarkerAndColoursFollowTheReading)
     struct Case
     {
         const char* name;
-        DisplaySnapshot shown;
+        ViewState shown;
         int needleLeft;       // two whole pixels under the 3 px needle
         juce::Colour state;   // cents text, needle, marker
         juce::Colour noteInk; // name and octave
@@ -190,7 +199,7 @@ TEST (MainDisplay, BeforeAnyNoteADashNoNeedleAndTheDimDot)
 {
     for (const bool english : { true, false })
     {
-        DisplaySnapshot none;   // as the editor starts: no note, NoPitch, confidence 0
+        ViewState none;         // as the editor starts: no note, NoPitch, confidence 0
         none.shownCents = 20.0; // ignored without a note
         const auto image = paintDefault (none, english);
 
@@ -264,8 +273,7 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
     const auto analyser = analyserAt48k();
 
     for (int i = 0; i < 1024; ++i)
-        analyser->history.append (i == 600 ? 0.0f
-                                           : hzAtCentsFromA4 (-1200.0 + 2400.0 * i / 1023 + (i > 500 ? 100.0 : 0.0)),
+        analyser->history.append (i == 600 ? 0.0f : frequencyAt (-1200.0 + 2400.0 * i / 1023 + (i > 500 ? 100.0 : 0.0)),
                                   (float) (i % 10) / 9.0f);
 
     for (const auto& c : cases)
@@ -285,7 +293,7 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
         }
 
         // Each painter stays inside its own area, whatever it shows.
-        for (const auto& shown : { DisplaySnapshot {}, shownNote (11, -50.0, StabilityState::Stable, 1.0f),
+        for (const auto& shown : { ViewState {}, shownNote (11, -50.0, StabilityState::Stable, 1.0f),
                                    shownNote (96, 50.0, StabilityState::NoPitch, 2.0f) })
         {
             for (const bool english : { true, false })
@@ -294,11 +302,14 @@ TEST (MainDisplay, NeedleSpansTheColumnAndNothingLeavesTheAreaAtEverySize)
                 auto history = blankImage (c.window.width, c.window.height);
                 {
                     juce::Graphics g (display);
-                    paintMainDisplay (g, c.window.displayArea, shown, english);
+                    auto inLanguage = shown;
+                    inLanguage.english = english;
+                    paintMainDisplay (ui::LockedGraphics (g), c.window.displayArea, inLanguage);
                 }
                 {
                     juce::Graphics g (history);
-                    paintHistory (g, c.window.historyArea, *analyser, 440, shown.noteIndex, english);
+                    paintHistory (ui::LockedGraphics (g), c.window.historyArea, *analyser, 440, shown.noteIndex,
+                                  english);
                 }
 
                 const auto drawnOutside = [] (const juce::Image& image, juce::Rectangle<int> area)

@@ -29,7 +29,7 @@ juce::Image paintGraph (const PitchAnalyser& analyser, int noteIndex, bool engli
 {
     auto image = blankImage (defaultWindow.width, defaultWindow.height);
     juce::Graphics g (image);
-    paintHistory (g, defaultWindow.historyArea, analyser, a4, noteIndex, english);
+    paintHistory (ui::LockedGraphics (g), defaultWindow.historyArea, analyser, a4, noteIndex, english);
     return image;
 }
 
@@ -71,8 +71,8 @@ TEST (HistoryGraph, SteadyToneIsAStraightLineAtItsPitchInTheNarrowMode)
 
     const Case cases[] = {
         { "440 Hz at A4 = 440", 440.0f, 440, centreY },
-        { "30 cents sharp", hzAtCentsFromA4 (30.0), 440, centreY - 0.3f / 0.6f * halfHeight },
-        { "30 cents flat", hzAtCentsFromA4 (-30.0), 440, centreY + 0.3f / 0.6f * halfHeight },
+        { "30 cents sharp", frequencyAt (30.0), 440, centreY - 0.3f / 0.6f * halfHeight },
+        { "30 cents flat", frequencyAt (-30.0), 440, centreY + 0.3f / 0.6f * halfHeight },
         // The whole trace follows A4: 440 Hz is 3.93 cents flat of A4 = 441.
         { "440 Hz at A4 = 441", 440.0f, 441,
           centreY + (float) (1200.0 * std::log2 (441.0 / 440.0) / 60.0) * halfHeight },
@@ -124,7 +124,7 @@ TEST (HistoryGraph, GlideFromAToBSwitchesToTheWideModeAndClimbsAcrossTheGrid)
     auto analyser = analyserAt48k();
 
     for (int j = 0; j < 1024; ++j)
-        analyser->history.append (hzAtCentsFromA4 (200.0 * j / 1023.0), 0.9f);
+        analyser->history.append (frequencyAt (200.0 * j / 1023.0), 0.9f);
 
     const auto image = paintGraph (*analyser, 71);
     const auto without = wideGraphWithoutTrace (71);
@@ -170,21 +170,21 @@ TEST (HistoryGraph, TraceBreaksAtJumpsAndUnusableReadings)
           [] (PitchAnalyser& a)
           {
               appendReadings (a, 440.0f, 0.9f, 5);
-              appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5);
+              appendReadings (a, frequencyAt (100.0), 0.9f, 5);
           },
           true, false, semitoneDown, centreY },
         { "0.4 semitone up joins",
           [] (PitchAnalyser& a)
           {
-              appendReadings (a, hzAtCentsFromA4 (60.0), 0.9f, 5);
-              appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5);
+              appendReadings (a, frequencyAt (60.0), 0.9f, 5);
+              appendReadings (a, frequencyAt (100.0), 0.9f, 5);
           },
           false, true, centreY + halfHeight * 0.4f / 0.6f, centreY },
         { "0.6 semitone up breaks",
           [] (PitchAnalyser& a)
           {
-              appendReadings (a, hzAtCentsFromA4 (40.0), 0.9f, 5);
-              appendReadings (a, hzAtCentsFromA4 (100.0), 0.9f, 5);
+              appendReadings (a, frequencyAt (40.0), 0.9f, 5);
+              appendReadings (a, frequencyAt (100.0), 0.9f, 5);
           },
           true, false, centreY + halfHeight * 0.6f / 2.5f, centreY },
     };
@@ -253,8 +253,8 @@ TEST (HistoryGraph, SegmentTakesTheOlderReadingsColourAndOpacity)
         // x 563.6 to 618 at y 289.58, 2 px thick, so row 289 is covered whole.
         auto analyser = analyserAt48k();
         analyser->secondsPerReading = 1.0;
-        appendReadings (*analyser, hzAtCentsFromA4 (10.0), c.olderConfidence, 1);
-        appendReadings (*analyser, hzAtCentsFromA4 (10.0), c.olderConfidence < 0.6f ? 1.0f : 0.2f, 1);
+        appendReadings (*analyser, frequencyAt (10.0), c.olderConfidence, 1);
+        appendReadings (*analyser, frequencyAt (10.0), c.olderConfidence < 0.6f ? 1.0f : 0.2f, 1);
 
         // The trace alone on a transparent image, so that its alpha can be read.
         auto image = blankImage (defaultWindow.width, defaultWindow.height);
@@ -299,14 +299,14 @@ TEST (HistoryGraph, ZoomLooksAtTheUsableReadingsOfTheLastTenSeconds)
         { "49 cents off stays narrow", 512.0 / 48000.0,
           [&] (PitchAnalyser& a)
           {
-              appendReadings (a, hzAtCentsFromA4 (49.0), 0.2f, 1);
+              appendReadings (a, frequencyAt (49.0), 0.2f, 1);
               steady (a, 10);
           },
           69, 11, false },
         { "51 cents off is wide", 512.0 / 48000.0,
           [&] (PitchAnalyser& a)
           {
-              appendReadings (a, hzAtCentsFromA4 (-51.0), 0.2f, 1);
+              appendReadings (a, frequencyAt (-51.0), 0.2f, 1);
               steady (a, 10);
           },
           69, 11, true },

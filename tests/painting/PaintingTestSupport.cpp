@@ -40,19 +40,16 @@ void appendReadings (PitchAnalyser& analyser, float frequencyHz, float confidenc
         analyser.history.append (frequencyHz, confidence);
 }
 
-float hzAtCentsFromA4 (double cents)
-{
-    return (float) (440.0 * std::pow (2.0, cents / 1200.0));
-}
-
-juce::Image paintWindow (const WindowSize& window, const DisplaySnapshot& shown, const PitchAnalyser& analyser, int a4,
+juce::Image paintWindow (const WindowSize& window, const ViewState& shown, const PitchAnalyser& analyser, int a4,
                          bool english, const juce::Drawable* emblem)
 {
     auto image = blankImage (window.width, window.height);
     juce::Graphics g (image);
-    paintWindowFrame (g, { 0, 0, window.width, window.height }, emblem, window.firstButtonX);
-    paintMainDisplay (g, window.displayArea, shown, english);
-    paintHistory (g, window.historyArea, analyser, a4, shown.noteIndex, english);
+    paintWindowFrame (ui::LockedGraphics (g), { 0, 0, window.width, window.height }, emblem, window.firstButtonX);
+    auto inLanguage = shown;
+    inLanguage.english = english;
+    paintMainDisplay (ui::LockedGraphics (g), window.displayArea, inLanguage);
+    paintHistory (ui::LockedGraphics (g), window.historyArea, analyser, a4, shown.noteIndex, english);
     return image;
 }
 

@@ -3,6 +3,7 @@
 // reading colours back from them.
 #pragma once
 
+#include "support/Cents.h"
 #include "paint/WindowPainting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,11 +37,8 @@ std::unique_ptr<PitchAnalyser> analyserAt48k();
 /** Appends count readings of one frequency and confidence, oldest first. */
 void appendReadings (PitchAnalyser& analyser, float frequencyHz, float confidence, int count);
 
-/** Frequency that lies the given number of cents from A4 = 440 Hz. */
-float hzAtCentsFromA4 (double cents);
-
 /** The whole window, painted as the editor paints it. */
-juce::Image paintWindow (const WindowSize& window, const DisplaySnapshot& shown, const PitchAnalyser& analyser, int a4,
+juce::Image paintWindow (const WindowSize& window, const ViewState& shown, const PitchAnalyser& analyser, int a4,
                          bool english, const juce::Drawable* emblem);
 
 /** How the pixels of a rectangle deviate from a background colour, seen as

@@ -21,13 +21,13 @@ void appendPerformance (PitchAnalyser& analyser, bool silenceAtTheEnd)
         const double vibrato = 4.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t); // cents
 
         if (j < 380)
-            analyser.history.append (hzAtCentsFromA4 (6.0 + vibrato), j < 3 ? 0.25f * (float) (j + 1) : 0.95f);
+            analyser.history.append (frequencyAt (6.0 + vibrato), j < 3 ? 0.25f * (float) (j + 1) : 0.95f);
         else if (j < 430)
             analyser.history.append (0.0f, 0.0f);
         else if (j < 700)
-            analyser.history.append (hzAtCentsFromA4 (-190.0 + 0.3 * vibrato), j < 470 ? 0.45f : 0.85f);
+            analyser.history.append (frequencyAt (-190.0 + 0.3 * vibrato), j < 470 ? 0.45f : 0.85f);
         else
-            analyser.history.append (hzAtCentsFromA4 (2.0 + 0.5 * vibrato), 0.97f);
+            analyser.history.append (frequencyAt (2.0 + 0.5 * vibrato), 0.97f);
     }
 
     if (silenceAtTheEnd)
@@ -43,11 +43,11 @@ TEST (Screenshots, EverySizeLanguageAndState)
     struct State
     {
         const char* name;
-        DisplaySnapshot shown;
+        ViewState shown;
         bool history, silence;
     };
 
-    DisplaySnapshot stable;
+    ViewState stable;
     stable.noteIndex = 69;
     stable.shownFrequency = 440.51;
     stable.shownCents = 2.0;

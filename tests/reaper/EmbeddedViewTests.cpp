@@ -12,9 +12,9 @@ namespace
 {
 const auto centred = juce::Justification::centred;
 
-EmbeddedViewSnapshot liveAt (double cents, StabilityState state = StabilityState::Stable, bool english = true)
+ViewState liveAt (double cents, StabilityState state = StabilityState::Stable, bool english = true)
 {
-    return { state, frequencyAt (cents), 440, english };
+    return viewOf (state, frequencyAt (cents), 440, english);
 }
 
 // A frequency just above the quarter tone over A4: note A♯4 at -50 cents,
@@ -60,7 +60,7 @@ TEST (EmbeddedViewLayout, WideAtPlus25Cents)
 
 TEST (EmbeddedViewLayout, TallWithTheNeedleAtTheLeftEnd)
 {
-    const EmbeddedViewSnapshot snapshot { StabilityState::Stable, quarterToneAboveA(), 440, true };
+    const auto snapshot = viewOf (StabilityState::Stable, quarterToneAboveA(), 440, true);
     const auto view = renderView (100, 120, 1.0f, snapshot);
 
     const auto expected = render (
@@ -206,8 +206,8 @@ protected:
     }
 
     /** The view painted through the REAPER interface, and the view drawn
-        for the snapshot that it should have taken. */
-    testing::AssertionResult paintsAs (const EmbeddedViewSnapshot& expected, int w = 300, int h = 60)
+        for what it should have shown. */
+    testing::AssertionResult paintsAs (const ViewState& expected, int w = 300, int h = 60)
     {
         auto& embed = *static_cast<ReaperEmbed*> (processor.getVST3ClientExtensions());
         fakereaper::Bitmap bitmap (w, h);
@@ -239,10 +239,10 @@ TEST_F (EmbeddedViewOfProcessor, HoldsTheReliableNoteEightReadingsBeforeTheNewes
     };
 
     appendHistory (history (0.7f));
-    EXPECT_TRUE (paintsAs ({ StabilityState::NoPitch, 221.0f, 440, true }));
+    EXPECT_TRUE (paintsAs (viewOf (StabilityState::NoPitch, 221.0f, 440, true)));
 
     appendHistory (history (0.5f));
-    EXPECT_TRUE (paintsAs ({ StabilityState::NoPitch, 220.0f, 440, true }));
+    EXPECT_TRUE (paintsAs (viewOf (StabilityState::NoPitch, 220.0f, 440, true)));
 
     // Once the reliable reading has left the 1024 newest, the dash.
     appendHistory (std::vector<std::pair<float, float>> (1024, { 0.0f, 0.0f }));
@@ -254,9 +254,9 @@ TEST_F (EmbeddedViewOfProcessor, ShowsTheLiveReadingAgainstTheCurrentA4)
     processor.a4->setValueNotifyingHost (processor.a4->convertTo0to1 (442.0f));
     processor.analyser.reading.frequency.store (frequencyAt (25.0));
     processor.analyser.reading.confidence.store (0.5f);
-    EXPECT_TRUE (paintsAs ({ StabilityState::Unstable, frequencyAt (25.0), 442, true }, 100, 120));
+    EXPECT_TRUE (paintsAs (viewOf (StabilityState::Unstable, frequencyAt (25.0), 442, true), 100, 120));
 
     languageCache.store (0);
     processor.analyser.reading.confidence.store (0.9f);
-    EXPECT_TRUE (paintsAs ({ StabilityState::Stable, frequencyAt (25.0), 442, false }, 100, 120));
+    EXPECT_TRUE (paintsAs (viewOf (StabilityState::Stable, frequencyAt (25.0), 442, false), 100, 120));
 }

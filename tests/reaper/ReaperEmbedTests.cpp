@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace reapertest;
@@ -236,7 +237,7 @@ TEST_F (ReaperMessages, PaintCopiesTheViewUprightIntoEveryBitmapLayout)
 {
     processor.analyser.reading.frequency.store (frequencyAt (25.0));
     processor.analyser.reading.confidence.store (0.9f);
-    const EmbeddedViewSnapshot live { StabilityState::Stable, frequencyAt (25.0), 440, true };
+    const auto live = viewOf (StabilityState::Stable, frequencyAt (25.0), 440, true);
 
     for (const auto& [w, h] : { std::pair { 300, 60 }, { 100, 120 }, { 65, 80 }, { 200, 60 }, { 299, 59 } })
         for (const std::intptr_t advisory :
@@ -278,7 +279,7 @@ TEST_F (ReaperMessages, AbsurdScalesStillPaint)
 TEST_F (ReaperMessages, PaintWaitsWhileAnotherViewPaints)
 {
     // The editor holds the same lock for its paint.
-    std::unique_lock<std::mutex> otherView (ui::paintMutex());
+    auto otherView = std::make_optional<ui::PaintLock>();
     std::atomic<bool> painted { false };
 
     std::thread reaperThread (
@@ -292,7 +293,7 @@ TEST_F (ReaperMessages, PaintWaitsWhileAnotherViewPaints)
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_FALSE (painted.load());
 
-    otherView.unlock();
+    otherView.reset();
     reaperThread.join();
     EXPECT_TRUE (painted.load());
 }

@@ -2,6 +2,8 @@
 // them, and comparisons that name the first pixel that differs.
 #pragma once
 
+#include "model/ViewState.h"
+#include "paint/CompactView.h"
 #include "paint/Palette.h"
 #include "plugin/ReaperEmbed.h"
 
@@ -12,6 +14,7 @@
 #include <functional>
 
 #include "FakeReaper.h"
+#include "support/Cents.h"
 
 namespace reapertest
 {
@@ -27,13 +30,28 @@ inline juce::Image render (int w, int h, float scale, const std::function<void (
     return image;
 }
 
-/** The view for a snapshot at a pixel size and scale, drawn in process. */
-inline juce::Image renderView (int w, int h, float scale, const EmbeddedViewSnapshot& snapshot)
+/** What the view shows after one look at a live reading of the given
+    stability whose frequency to show is displayFrequency (0: nothing). */
+inline ViewState viewOf (StabilityState state, float displayFrequency, int a4, bool english)
+{
+    TunerReading now;
+    now.frequency = displayFrequency;
+    now.confidence = state == StabilityState::Stable ? 0.9f : (state == StabilityState::Unstable ? 0.5f : 0.0f);
+    now.displayFrequency = displayFrequency;
+    now.a4 = a4;
+    now.english = english;
+    return nextViewState (now, ViewState {});
+}
+
+/** The view of shown at a pixel size and scale, drawn in process. */
+inline juce::Image renderView (int w, int h, float scale, const ViewState& shown)
 {
     return render (w, h, scale,
-                   [&] (juce::Graphics& g) {
-                       drawEmbeddedView (g, juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale),
-                                         snapshot);
+                   [&] (juce::Graphics& g)
+                   {
+                       paintCompactView (ui::LockedGraphics (g),
+                                         { juce::roundToInt ((float) w / scale), juce::roundToInt ((float) h / scale) },
+                                         shown);
                    });
 }
 
@@ -78,12 +96,6 @@ inline testing::AssertionResult bitmapMatches (const fakereaper::Bitmap& bitmap,
                                                    << bitmap.at (x, y) << ", expected " << pixel (expected, x, y);
 
     return testing::AssertionSuccess();
-}
-
-/** A frequency in Hz that lies `cents` from A4 = 440 Hz. */
-inline float frequencyAt (double cents)
-{
-    return (float) (440.0 * std::pow (2.0, cents / 1200.0));
 }
 
 inline const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };

@@ -10,6 +10,7 @@
 // comes from the settings file that main writes into a private HOME before
 // the bundle is loaded (ORVINTAL_STANDIN_LANGUAGE=es for Spanish).
 #include "ReaperTestSupport.h"
+#include "hosts/Vst3Module.h"
 
 #include "model/LanguageSetting.h"
 #include "plugin/OrvintalAudioProcessor.h"
@@ -40,52 +41,9 @@ bool expectEnglish = true;
 /** The bundle, loaded once for the whole program. */
 struct Module
 {
-    void* handle = nullptr;
-    IPluginFactory* factory = nullptr;
-    TUID componentId {};
-    std::string error;
-
-    Module()
+    static testhosts::Vst3Module& get()
     {
-        const std::string path = std::string (ORVINTAL_VST3_BUNDLE) + "/Contents/x86_64-linux/ORVINTAL.so";
-        handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (handle == nullptr)
-        {
-            error = dlerror();
-            return;
-        }
-
-        // The Linux module convention: ModuleEntry before anything else.
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
-
-        if (entry == nullptr || getFactory == nullptr || ! entry (handle) || (factory = getFactory()) == nullptr)
-        {
-            error = "no module entry or factory";
-            return;
-        }
-
-        for (int32 i = 0; i < factory->countClasses(); ++i)
-        {
-            PClassInfo info;
-            if (factory->getClassInfo (i, &info) == kResultOk && std::string (info.category) == kVstAudioEffectClass)
-                std::memcpy (componentId, info.cid, sizeof (TUID));
-        }
-    }
-
-    ~Module()
-    {
-        if (factory != nullptr)
-            factory->release();
-
-        if (auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-            exit();
-    }
-
-    static Module& get()
-    {
-        static Module module;
+        static testhosts::Vst3Module module (std::string (ORVINTAL_VST3_BUNDLE) + "/Contents/x86_64-linux/ORVINTAL.so");
         return module;
     }
 };
@@ -289,9 +247,18 @@ struct Instance
         return testing::AssertionSuccess();
     }
 
-    EmbeddedViewSnapshot referenceSnapshot() const
+    /** What the reference processor's view shows after one look, in the
+        language the bundle is expected to read from the settings file. */
+    ViewState referenceSnapshot() const
     {
-        return takeEmbeddedViewSnapshot (reference.analyser, reference.a4->get(), expectEnglish);
+        const auto& tuner = reference.tuner;
+        TunerReading now;
+        now.frequency = tuner.analyser.reading.frequency.load();
+        now.confidence = tuner.analyser.reading.confidence.load();
+        now.displayFrequency = findDisplayFrequency (tuner.analyser);
+        now.a4 = tuner.a4.load();
+        now.english = expectEnglish;
+        return nextViewState (now, ViewState {});
     }
 
     fakereaper::Host& host;
@@ -325,9 +292,9 @@ protected:
     std::unique_ptr<Instance> instance;
 };
 
-double centsOf (const EmbeddedViewSnapshot& s)
+double centsOf (const ViewState& s)
 {
-    return noteFromFrequency (s.displayFrequency, s.a4).cents;
+    return noteFromFrequency (s.shownFrequency, s.a4).cents;
 }
 } // namespace
 
@@ -344,7 +311,7 @@ TEST_F (StandInReaper, OffersTheViewOnlyFromTheController)
 
 TEST_F (StandInReaper, DashBeforeAnyAudio)
 {
-    EXPECT_EQ (instance->referenceSnapshot().displayFrequency, 0.0f);
+    EXPECT_EQ (instance->referenceSnapshot().shownFrequency, 0.0);
 
     for (const auto& [w, h] : { std::pair { 300, 60 }, { 100, 120 }, { 65, 80 }, { 200, 60 } })
         for (const std::intptr_t scale : { 0, 256, 512 })
@@ -378,7 +345,7 @@ TEST_F (StandInReaper, LiveTonesInEveryLayout)
 
         // What the reference heard, so that the comparison means something.
         const auto snapshot = instance->referenceSnapshot();
-        ASSERT_EQ (snapshot.state, StabilityState::Stable);
+        ASSERT_EQ (snapshot.stability, StabilityState::Stable);
         ASSERT_EQ (snapshot.a4, tone.a4);
         const auto cents = centsOf (snapshot);
         EXPECT_NEAR (std::abs (cents), std::abs (tone.cents - 1200.0 * std::log2 (tone.a4 / 440.0)), 1.0);
@@ -403,9 +370,9 @@ TEST_F (StandInReaper, HeldNoteIsDimmedAfterTheToneStops)
     instance->play (0.0, 0.5);
 
     const auto snapshot = instance->referenceSnapshot();
-    ASSERT_EQ (snapshot.state, StabilityState::NoPitch);
-    ASSERT_GT (snapshot.displayFrequency, 0.0f);
-    EXPECT_EQ (noteFromFrequency (snapshot.displayFrequency, 440).note, 57);
+    ASSERT_EQ (snapshot.stability, StabilityState::NoPitch);
+    ASSERT_GT (snapshot.shownFrequency, 0.0);
+    EXPECT_EQ (noteFromFrequency (snapshot.shownFrequency, 440).note, 57);
 
     EXPECT_TRUE (instance->paintsLikeTheReference (300, 60, 300, false, 0));
     EXPECT_TRUE (instance->paintsLikeTheReference (100, 120, 128, true, 512));

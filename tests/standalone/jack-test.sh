@@ -32,45 +32,15 @@ for tool in Xvfb xdotool import convert compare jack_wait jack_lsp; do
     command -v "$tool" > /dev/null || { echo "$tool not found: run scripts/setup.sh" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvintal-jack-XXXXXX")
-rm -rf "$shots"
-mkdir -p "$shots" "$work/home"
+source "$(dirname "$0")/../support/app-window.sh"
 
-# A first start: no settings, English, and a JACK server of this test's own.
-export HOME=$work/home
-export LANG=C.UTF-8
-unset LC_ALL LC_MESSAGES
+# A JACK server of this test's own.
 export JACK_DEFAULT_SERVER=orvintal-test-$$
 export JACK_NO_AUDIO_RESERVATION=1
 
-xvfbPid= jackPid= appPid=
-stop()
-{
-    local pid=$1
-    if [ -n "$pid" ]; then
-        kill "$pid" 2> /dev/null || true
-        wait "$pid" 2> /dev/null || true
-    fi
-}
-cleanup()
-{
-    stop "$appPid"
-    stop "$jackPid"
-    stop "$xvfbPid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    echo "screenshots in $shots" >&2
-    for log in app jackd; do
-        echo "-- the end of $log.log:" >&2
-        tail -n 15 "$work/$log.log" >&2 2> /dev/null || true
-    done
-    exit 1
-}
+xvfbPid= jackPid=
+atExit 'stopProcess "$xvfbPid"'
+atExit 'stopProcess "$jackPid"'
 
 # The display number is the first free one, as Xvfb reports it.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
@@ -88,16 +58,7 @@ jack_wait --wait --timeout 10 > /dev/null || fail "jackd did not start: $(tail -
 
 "$app" > "$work/app.log" 2>&1 &
 appPid=$!
-
-window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$appPid" | head -n 1) \
-    || fail "no window of the app within 30 s"
-
-# The editor (640 x 400) fills the bottom of the window inside an equal
-# border on the left, right and bottom.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(( (WIDTH - 640) / 2 ))
-ex=$(( X + border ))
-ey=$(( Y + HEIGHT - border - 400 ))
+findEditor
 
 # The meter of the 640 x 400 layout: centre x 438, 172 px per 50 ct, its
 # needle crossing row 125 clear of the ticks; the status dot at (313, 189),
@@ -105,10 +66,6 @@ ey=$(( Y + HEIGHT - border - 400 ))
 meterCentre=438 halfWidth=172 needleRow=125
 display=(12 58 616 159)
 sand=D9C9A3 turquoise=3CC8B4 dim=82908F dotOff=596161
-
-alive() { kill -0 "$appPid" 2> /dev/null || fail "the app ended: $(tail -n 5 "$work/app.log")"; }
-shot() { alive; import -window root "$shots/$1.png"; }
-pixel() { convert "$shots/$1.png" -format "%[hex:p{$(( ex + $2 )),$(( ey + $3 ))}]" info: | cut -c1-6; }
 
 # needleCents SHOT COLOUR: where the needle of that colour crosses the meter,
 # in cents to one decimal, or nothing when no pixel has that colour.
@@ -123,20 +80,6 @@ needleCents()
 
 # near VALUE EXPECTED TOLERANCE
 near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { exit !(v != "" && v - e <= t && e - v <= t) }'; }
-
-# waitFor NAME SECONDS CONDITION...: screenshots into NAME until the
-# condition holds.
-waitFor()
-{
-    local name=$1 seconds=$2; shift 2
-    local deadline=$(( $(date +%s) + seconds ))
-    while true; do
-        shot "$name"
-        if "$@"; then return 0; fi
-        [ "$(date +%s)" -lt "$deadline" ] || fail "$name: condition not met within $seconds s"
-        sleep 0.2
-    done
-}
 
 crop()
 {

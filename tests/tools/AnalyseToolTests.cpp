@@ -8,6 +8,7 @@
 #include "analysis/PitchAnalyser.h"
 #include "model/LanguageSetting.h"
 #include "model/NoteLogic.h"
+#include "model/Utf8.h"
 
 #include <cmath>
 #include <csignal>
@@ -20,11 +21,6 @@ using namespace tooltest;
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
 /** A test sequence of notes, each 0.6 s with 0.2 s of silence around it. */
 std::vector<float> noteSequence (double sampleRate, const std::vector<ToneSpec>& tones, double a4 = 440.0)
 {

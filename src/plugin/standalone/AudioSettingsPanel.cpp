@@ -98,29 +98,29 @@ void AudioSettingsPanel::timerCallback()
 
 void AudioSettingsPanel::applyLanguage()
 {
-    const bool english = isEnglish();
-    shownLanguage = english ? 1 : 0;
+    const auto language = Language::current();
+    shownLanguage = language.isEnglish() ? 1 : 0;
 
-    typeLabel.setText (texts::audioSystem (english), juce::dontSendNotification);
-    inputLabel.setText (texts::input (english), juce::dontSendNotification);
-    outputLabel.setText (texts::output (english), juce::dontSendNotification);
-    rateLabel.setText (texts::sampleRate (english), juce::dontSendNotification);
-    bufferLabel.setText (texts::bufferSize (english), juce::dontSendNotification);
-    problemLabel.setText (texts::noInput (english), juce::dontSendNotification);
+    typeLabel.setText (language.text (TextId::audioSystem), juce::dontSendNotification);
+    inputLabel.setText (language.text (TextId::input), juce::dontSendNotification);
+    outputLabel.setText (language.text (TextId::output), juce::dontSendNotification);
+    rateLabel.setText (language.text (TextId::sampleRate), juce::dontSendNotification);
+    bufferLabel.setText (language.text (TextId::bufferSize), juce::dontSendNotification);
+    problemLabel.setText (language.text (TextId::noInput), juce::dontSendNotification);
 
     // The framework's own placeholder, "(no choices)", would be English.
     for (auto* box : { &typeBox, &inputBox, &outputBox, &rateBox, &bufferBox })
-        box->setTextWhenNoChoicesAvailable (texts::noDevice (english));
+        box->setTextWhenNoChoicesAvailable (language.text (TextId::noDevice));
 
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setName (texts::settingsTitle (english));
+        window->setName (language.text (TextId::settingsTitle));
 
     refresh();
 }
 
 void AudioSettingsPanel::refresh()
 {
-    const bool english = shownLanguage == 1;
+    const Language language (shownLanguage == 1);
     auto* type = deviceManager.getCurrentDeviceTypeObject();
     auto* device = deviceManager.getCurrentAudioDevice();
 
@@ -142,7 +142,7 @@ void AudioSettingsPanel::refresh()
         // An output is optional: nothing is heard unless monitoring is on.
         if (! input)
         {
-            names.insert (0, texts::noDevice (english));
+            names.insert (0, language.text (TextId::noDevice));
             selected = current.isEmpty() ? 0 : selected + 1;
         }
 
@@ -169,7 +169,7 @@ void AudioSettingsPanel::refresh()
             if (available == device->getCurrentBufferSizeSamples())
                 sizeIndex = sizes.size();
 
-            sizes.add (texts::bufferItem (available, rate, english));
+            sizes.add (texts::bufferItem (available, rate, language));
         }
     }
 

@@ -19,7 +19,7 @@ constexpr int pollMilliseconds = 250;
 } // namespace
 
 StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
-    : juce::DocumentWindow (texts::windowTitle(), ui::palette::panel,
+    : juce::DocumentWindow (Language::english().text (TextId::productName), ui::palette::panel,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       audio (audioToUse)
 {
@@ -93,19 +93,19 @@ void StandaloneWindow::timerCallback()
 
 void StandaloneWindow::applyLanguage()
 {
-    const bool english = isEnglish();
-    shownLanguage = english ? 1 : 0;
+    const auto language = Language::current();
+    shownLanguage = language.isEnglish() ? 1 : 0;
 
     // Without an input the tuner hears nothing: the settings button says so,
     // in the off-pitch colour.
     const bool input = hasOpenInput (audio.getDeviceManager());
     shownInput = input ? 1 : 0;
-    settingsButton.setButtonText (input ? texts::settingsButton (english) : texts::noInputButton (english));
+    settingsButton.setButtonText (language.text (input ? TextId::settingsButton : TextId::noInputButton));
     settingsButton.getProperties().set ("colour", (input ? ui::palette::text : ui::palette::sand).toString());
     settingsButton.repaint();
-    settingsButton.setTooltip (texts::settingsTooltip (english));
-    monitorButton.setButtonText (texts::monitorButton (english));
-    monitorButton.setTooltip (texts::monitorTooltip (english));
+    settingsButton.setTooltip (language.text (TextId::settingsTooltip));
+    monitorButton.setButtonText (language.text (TextId::monitorButton));
+    monitorButton.setTooltip (language.text (TextId::monitorTooltip));
 }
 
 void StandaloneWindow::showSettings()
@@ -120,7 +120,7 @@ void StandaloneWindow::showSettings()
     panel->setLookAndFeel (&lookAndFeel);
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = texts::settingsTitle (isEnglish());
+    options.dialogTitle = Language::current().text (TextId::settingsTitle);
     options.dialogBackgroundColour = ui::palette::panel;
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;

@@ -1,6 +1,8 @@
-// Entry point of the display and window tests: a private home folder, so
-// that no test can read or write the real user's settings however the binary
-// is started, and the framework's GUI initialisation for fonts and images.
+// Entry point of the tests that use the framework in process (display,
+// painting, editor, REAPER view, concurrency): a private home folder and XDG
+// folders, so that no test can read or write the real user's settings however
+// the binary is started, and the framework's GUI initialisation for fonts and
+// images.
 // Window tests (ORVINTAL_TESTS_BESIDE_MESSAGE_LOOP) run beside the message
 // loop, which delivers menus' and alert windows' results.
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +14,7 @@
 #include <string>
 
 #include "MessageLoop.h"
-#include "display/TestHome.h"
+#include "support/TestHome.h"
 
 namespace
 {
@@ -27,7 +29,7 @@ const std::string& testHomeFolder()
 int main (int argc, char** argv)
 {
     const char* tmp = std::getenv ("TMPDIR");
-    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/orvintal-display-tests-XXXXXX";
+    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/orvintal-tests-XXXXXX";
 
     if (mkdtemp (pattern.data()) == nullptr)
     {

@@ -1,0 +1,74 @@
+#include "model/ViewState.h"
+
+#include "model/NumberText.h"
+
+#include <cmath>
+
+namespace
+{
+// Per update; time constants at the window's 30 updates per second of about
+// 65 ms and 77 ms.
+constexpr float confidenceSmoothing = 0.4f;
+constexpr double centsSmoothing = 0.35;
+} // namespace
+
+TunerReading readTuner (const TunerState& tuner)
+{
+    TunerReading now;
+    now.english = tuner.language().isEnglish();
+    now.a4 = tuner.a4.load();
+    now.frequency = tuner.analyser.reading.frequency.load();
+    now.confidence = tuner.analyser.reading.confidence.load();
+    now.displayFrequency = findDisplayFrequency (tuner.analyser);
+    return now;
+}
+
+ViewState nextViewState (const TunerReading& now, const ViewState& previous) noexcept
+{
+    ViewState next = previous;
+    next.a4 = now.a4;
+    next.english = now.english;
+
+    // A note held from the history is no start for smoothing: the first
+    // live reading after it is shown as it is.
+    const bool wasLive = previous.stability != StabilityState::NoPitch;
+    next.stability = stabilityOf (now.frequency, now.confidence);
+    next.smoothedConfidence = previous.smoothedConfidence
+                            + (now.confidence - previous.smoothedConfidence) * confidenceSmoothing;
+
+    if (now.displayFrequency > 0.0f)
+    {
+        const auto [note, rawCents] = noteFromFrequency (now.displayFrequency, now.a4);
+
+        next.shownCents = note == previous.noteIndex && wasLive && next.stability != StabilityState::NoPitch
+                            ? previous.shownCents + (rawCents - previous.shownCents) * centsSmoothing
+                            : rawCents;
+        next.shownFrequency = now.displayFrequency;
+        next.noteIndex = note;
+    }
+
+    return next;
+}
+
+ViewState nextViewState (const TunerState& tuner, const ViewState& previous)
+{
+    return nextViewState (readTuner (tuner), previous);
+}
+
+bool ViewState::isInTune() const noexcept
+{
+    return stability == StabilityState::Stable && std::abs (shownCents) <= inTuneLimitCents;
+}
+
+juce::String ViewState::centsNumber() const
+{
+    return centsSign (shownCents) + formatDecimal (shownCents, 1);
+}
+
+juce::String ViewState::centsText() const
+{
+    if (! hasNote())
+        return juce::String::fromUTF8 ("\u2014") + " ct";
+
+    return centsNumber() + " ct";
+}
