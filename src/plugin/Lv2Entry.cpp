@@ -6,6 +6,7 @@
 #include "plugin/Lv2InlineDisplay.h"
 
 #include "model/LanguageSetting.h"
+#include "plugin/OrvintalAudioProcessor.h"
 
 #include <lv2/core/lv2.h>
 
@@ -60,7 +61,8 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
         // redraw check there only loads the cached value.
         isEnglish();
 
-        auto display = std::make_unique<lv2inline::InlineDisplay> (*processor, findQueueDraw (features), sampleRate);
+        auto display = std::make_unique<lv2inline::InlineDisplay> (processor->tuner, findQueueDraw (features),
+                                                                   sampleRate);
 
         if (lv2inline::registry::add (handle, display.get()))
             display.release();

@@ -1,9 +1,9 @@
 #include "plugin/Lv2InlineDisplay.h"
 
-#include "model/LanguageSetting.h"
+#include "model/TunerState.h"
+#include "paint/CompactView.h"
 #include "paint/PaintLock.h"
 #include "paint/Palette.h"
-#include "plugin/OrvintalAudioProcessor.h"
 
 #include <array>
 #include <cmath>
@@ -19,10 +19,13 @@ namespace
 constexpr int tallFromWidth = 66;
 constexpr int wideFromWidth = 150;
 
-/** [any thread] The snapshot every paint of the view starts from. */
-EmbeddedViewSnapshot snapshotOf (OrvintalAudioProcessor& processor) noexcept
+/** [any thread] What the view shows now: like the REAPER view, one look at
+    the tuner with nothing shown before (no smoothing, the dash until there
+    is something to show). The language was first read at instantiation, so
+    on the audio thread this only loads published values. */
+ViewState viewOf (const TunerState& tuner)
 {
-    return takeEmbeddedViewSnapshot (processor.analyser, processor.a4->get(), isEnglish());
+    return nextViewState (tuner, ViewState {});
 }
 } // namespace
 
@@ -54,28 +57,25 @@ int drawingWidth (int width, int height) noexcept
     return juce::jmax (tallFromWidth - 1, (int) std::ceil (sideBySideFrom) - 1);
 }
 
-ViewKey viewKeyOf (const EmbeddedViewSnapshot& snapshot) noexcept
+ViewKey viewKeyOf (const ViewState& shown) noexcept
 {
     ViewKey key;
-    key.english = snapshot.english;
+    key.english = shown.english;
 
-    if (! (snapshot.displayFrequency > 0.0f))
+    if (! shown.hasNote())
         return key;
 
-    const auto [note, cents] = noteFromFrequency (snapshot.displayFrequency, snapshot.a4);
-    key.note = note;
-    key.held = snapshot.state == StabilityState::NoPitch;
-    key.accentColour = key.held
-                         ? 0
-                         : (snapshot.state == StabilityState::Stable && std::abs (cents) <= inTuneLimitCents ? 1 : 2);
+    key.note = shown.noteIndex;
+    key.held = shown.isHeld();
+    key.accentColour = key.held ? 0 : (shown.isInTune() ? 1 : 2);
     // The bar spans the content, the width less the 3-unit margins.
-    key.needlePixel = juce::roundToInt (meterPosition (cents) * (typicalWidth - 6) * 0.5);
+    key.needlePixel = juce::roundToInt (shown.meter() * (typicalWidth - 6) * 0.5);
     return key;
 }
 
 //==============================================================================
-InlineDisplay::InlineDisplay (OrvintalAudioProcessor& owner, const QueueDraw* hostQueueDraw, double sampleRate) noexcept
-    : processor (&owner),
+InlineDisplay::InlineDisplay (const TunerState& tunerToShow, const QueueDraw* hostQueueDraw, double sampleRate) noexcept
+    : tuner (&tunerToShow),
       // A rate that is no rate (0, not a number) paces as 48 kHz would.
       samplesBetweenDraws ((int64_t) std::ceil ((sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 48000.0)
                                                 / maxDrawsPerSecond)),
@@ -95,7 +95,7 @@ void InlineDisplay::afterRun (uint32_t numSamples) noexcept
     if (samplesSinceDraw < samplesBetweenDraws)
         return;
 
-    const auto key = viewKeyOf (snapshotOf (*processor));
+    const auto key = viewKeyOf (viewOf (*tuner));
 
     if (requestedOnce && key == lastRequested)
         return;
@@ -114,18 +114,17 @@ ImageSurface* InlineDisplay::render (uint32_t width, uint32_t maxHeight)
     if (w <= 0 || h <= 0)
         return nullptr;
 
-    const auto snapshot = snapshotOf (*processor);
-    const std::lock_guard<std::mutex> lock (ui::paintMutex());
+    const auto shown = viewOf (*tuner);
 
     if (image.getWidth() != w || image.getHeight() != h)
         image = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
 
     {
         juce::Graphics g (image);
+        const ui::LockedGraphics locked (g);
         g.fillAll (ui::palette::background);
         const int drawnWidth = drawingWidth (w, h);
-        g.setOrigin ((w - drawnWidth) / 2, 0);
-        drawEmbeddedView (g, drawnWidth, h, snapshot);
+        paintCompactView (locked, { (w - drawnWidth) / 2, 0, drawnWidth, h }, shown);
     }
 
     // A software image keeps its pixels where they are until it is replaced.

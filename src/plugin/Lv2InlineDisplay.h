@@ -6,13 +6,14 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "plugin/ReaperEmbed.h"
+#include "model/ViewState.h"
 
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
 
 class OrvintalAudioProcessor;
+class TunerState;
 
 namespace lv2inline
 {
@@ -92,8 +93,8 @@ struct ViewKey
     bool operator!= (const ViewKey& other) const noexcept { return ! operator== (other); }
 };
 
-/** [any thread] The key of a snapshot; allocates nothing. */
-ViewKey viewKeyOf (const EmbeddedViewSnapshot& snapshot) noexcept;
+/** [any thread] The key of what a view shows; allocates nothing. */
+ViewKey viewKeyOf (const ViewState& shown) noexcept;
 
 /** One plug-in instance's inline display. */
 class InlineDisplay
@@ -101,7 +102,7 @@ class InlineDisplay
 public:
     /** hostQueueDraw may be null (the host did not offer the feature): then
         nothing is ever requested. */
-    InlineDisplay (OrvintalAudioProcessor& processor, const QueueDraw* hostQueueDraw, double sampleRate) noexcept;
+    InlineDisplay (const TunerState& tuner, const QueueDraw* hostQueueDraw, double sampleRate) noexcept;
 
     /** [audio thread, after the framework's run] Asks the host for a redraw
         when what the view shows has changed, at most maxDrawsPerSecond per
@@ -110,12 +111,12 @@ public:
     void afterRun (uint32_t numSamples) noexcept;
 
     /** [host's GUI thread] Draws the view at the width given into an image
-        kept between calls (made anew only when the size changes), holding
-        ui::paintMutex(). Null for a width or height of 0. */
+        kept between calls (made anew only when the size changes), through
+        the paint lock. Null for a width or height of 0. */
     ImageSurface* render (uint32_t width, uint32_t maxHeight);
 
 private:
-    OrvintalAudioProcessor* processor;
+    const TunerState* tuner;
     QueueDraw queueDraw { nullptr, nullptr };
     int64_t samplesBetweenDraws;
     int64_t samplesSinceDraw;

@@ -300,7 +300,7 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     std::atomic<int> redrawRequests { 0 };
     lv2inline::QueueDraw queueDraw { &redrawRequests,
                                      [] (void* count) { static_cast<std::atomic<int>*> (count)->fetch_add (1); } };
-    lv2inline::InlineDisplay inlineDisplay (processor, &queueDraw, 48000.0);
+    lv2inline::InlineDisplay inlineDisplay (processor.tuner, &queueDraw, 48000.0);
     Subject subject { processor, editor, inlineDisplay };
 
     std::atomic<bool> audioDone { false };

@@ -522,11 +522,14 @@ TEST (InlineDisplayPieces, ViewKeyFollowsWhatTheViewShows)
 {
     const auto at = [] (float hz, StabilityState state, bool english = true)
     {
-        EmbeddedViewSnapshot s;
-        s.displayFrequency = hz;
-        s.state = state;
-        s.english = english;
-        return lv2inline::viewKeyOf (s);
+        TunerReading now;
+        now.displayFrequency = hz;
+        now.frequency = state == StabilityState::NoPitch ? 0.0f : hz;
+        now.confidence = state == StabilityState::Stable ? 0.9f : (state == StabilityState::Unstable ? 0.4f : 0.0f);
+        now.english = english;
+        const auto shown = nextViewState (now, ViewState {});
+        EXPECT_EQ (shown.stability, state);
+        return lv2inline::viewKeyOf (shown);
     };
     const auto cents = [] (double c) { return (float) (440.0 * std::pow (2.0, c / 1200.0)); };
 
