@@ -6,6 +6,7 @@
 #include "model/Utf8.h"
 #include "paint/PaintLock.h"
 #include "paint/WindowPainting.h"
+#include "plugin/WindowVisibility.h"
 
 namespace
 {
@@ -194,6 +195,9 @@ void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 
 void OrvintalEditor::paint (juce::Graphics& g)
 {
+    ++activity.paints;
+    reportEditorActivity (EditorActivity::paint);
+
     const std::lock_guard<std::mutex> lock (ui::paintMutex());
     const bool english = isEnglish();
 
@@ -233,11 +237,20 @@ void OrvintalEditor::resized()
 
 void OrvintalEditor::timerCallback()
 {
+    // Nothing to work out or paint while nothing can be seen (a host hides a
+    // closed plug-in window and keeps its editor); the window system asks
+    // for a whole repaint when the window shows again.
+    if (! isWindowOnScreen (*this))
+        return;
+
     updateDisplayState();
 }
 
 void OrvintalEditor::updateDisplayState()
 {
+    ++activity.displayUpdates;
+    reportEditorActivity (EditorActivity::displayUpdate);
+
     const bool english = isEnglish();
     const int a4 = processorRef.a4->get();
 

@@ -42,6 +42,16 @@ public:
     };
 
     DisplayState getDisplayState() const noexcept;
+
+    /** What the window has done since it opened: paints, and updates of the
+        display state (the timer's display work). */
+    struct Activity
+    {
+        int paints = 0;
+        int displayUpdates = 0;
+    };
+
+    Activity getActivity() const noexcept { return activity; }
     juce::Rectangle<int> getDisplayArea() const noexcept { return displayArea; }
     juce::Rectangle<int> getHistoryArea() const noexcept { return historyArea; }
 
@@ -71,6 +81,8 @@ private:
     float smoothedConfidence = 0.0f;
     StabilityState stability = StabilityState::NoPitch;
     int shownA4 = 0;
+
+    Activity activity;
 
     // The about box belongs to the window: it wears the window's look and
     // feel and goes when the window goes, instead of outliving it.

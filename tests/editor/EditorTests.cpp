@@ -75,13 +75,16 @@ protected:
         return {};
     }
 
-    /** A new window, on the message thread. The tests deliver its ticks
+    /** A new window on the desktop, on the message thread: a window that
+        cannot be seen does no display work. The tests deliver its ticks
         themselves: its own timer would add ticks whenever the message loop
         runs between two steps of a test. */
     void openEditor()
     {
         editor = std::make_unique<OrvintalEditor> (processor);
         editor->stopTimer();
+        editor->setVisible (true);
+        editor->addToDesktop (0);
         findButtons();
     }
 

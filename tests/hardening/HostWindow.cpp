@@ -96,6 +96,22 @@ void* HostWindow::parentHandle() const noexcept
     return reinterpret_cast<void*> ((std::uintptr_t) connection->window);
 }
 
+void HostWindow::setShown (bool shown)
+{
+    auto* display = connection->display;
+    const auto window = connection->window;
+
+    if (shown)
+        XMapWindow (display, window);
+    else
+        XUnmapWindow (display, window);
+
+    XEvent event;
+    do
+        XWindowEvent (display, window, StructureNotifyMask, &event);
+    while (event.type != (shown ? MapNotify : UnmapNotify));
+}
+
 int HostWindow::distinctColours (int width, int height) const
 {
     auto* display = connection->display;

@@ -22,6 +22,11 @@ public:
     /** The window's X ID, as VST3's X11EmbedWindowID and LV2's ui:parent take it. */
     void* parentHandle() const noexcept;
 
+    /** Unmaps or maps the window again, as a host hides a closed plug-in
+        window and shows it when it is opened again; returns when the
+        server has done it. */
+    void setShown (bool shown);
+
     /** How many different pixel values the server shows in the window's
         top-left width x height, child windows included. Counting stops at 256. */
     int distinctColours (int width, int height) const;

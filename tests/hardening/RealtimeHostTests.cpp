@@ -53,11 +53,43 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 using namespace Steinberg;
 
 namespace
 {
+/** What the loaded editors report they did: paints, and timer ticks that
+    did display work. */
+std::atomic<long> editorPaints { 0 }, editorDisplayUpdates { 0 };
+} // namespace
+
+// The bundles' editors look this up when loaded and report each paint and
+// display update through it; the test exports it (ENABLE_EXPORTS).
+extern "C" __attribute__ ((visibility ("default"))) void orvintal_editor_activity (int kind)
+{
+    (kind == 1 ? editorPaints : editorDisplayUpdates) += 1;
+}
+
+namespace
+{
+/** How long a hidden editor is watched for any paint or display work. */
+constexpr auto hiddenWatch = std::chrono::seconds (10);
+
+/** The paints and display updates the editors report while pump runs for
+    duration. */
+template <typename Pump> std::pair<long, long> activityWhile (std::chrono::milliseconds duration, Pump pumpOnce)
+{
+    editorPaints = 0;
+    editorDisplayUpdates = 0;
+    const auto end = std::chrono::steady_clock::now() + duration;
+
+    while (std::chrono::steady_clock::now() < end)
+        pumpOnce();
+
+    return { editorPaints.load(), editorDisplayUpdates.load() };
+}
+
 constexpr int maxBlock = 4096;
 
 /** Block sizes of one run: every size from 1 to 64, then random ones up to
@@ -792,6 +824,61 @@ TEST (RealtimeHost, Vst3EditorsOpenAndCloseWhileAudioRuns)
     findings.expectRealtimeSafe ("VST3 with editors");
 }
 
+// Ardour hides a closed plug-in window and keeps the editor in it: while
+// hidden, the editor must neither paint nor work out what to show.
+TEST (RealtimeHost, Vst3HiddenEditorDoesNothing)
+{
+    HostWindow window (editorWidth + 160, editorHeight + 200);
+    if (! window.isOpen())
+        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+
+    Vst3Plugin plugin;
+    ASSERT_NO_FATAL_FAILURE (load (plugin));
+    ASSERT_NO_FATAL_FAILURE (start (plugin, 48000.0));
+
+    Findings findings;
+    Vst3Audio audio (plugin, 48000.0);
+    Vst3Frame frame;
+    long hiddenPaints = -1, hiddenUpdates = -1;
+
+    {
+        // A tone keeps the history moving: a seen editor paints on.
+        AudioThread audioThread (findings, [&] (int n) { audio.process (n, findings); });
+
+        auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
+        ASSERT_NE (view, nullptr);
+        ASSERT_EQ (view->setFrame (&frame), kResultTrue);
+        ASSERT_EQ (view->attached (window.parentHandle(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        const auto pump = [&] { frame.pumpOnce(); };
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours);
+
+        const auto seen = activityWhile (std::chrono::seconds (1), pump);
+        EXPECT_GT (seen.first, 0) << "a seen editor with a tone playing did not paint";
+        EXPECT_GT (seen.second, 0) << "a seen editor did no display work";
+
+        window.setShown (false);
+        activityWhile (std::chrono::milliseconds (100), pump); // what was under way before it hid
+        std::tie (hiddenPaints, hiddenUpdates) = activityWhile (hiddenWatch, pump);
+        EXPECT_EQ (hiddenPaints, 0) << "paints while hidden";
+        EXPECT_EQ (hiddenUpdates, 0) << "display updates while hidden";
+
+        window.setShown (true);
+        editorPaints = 0;
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours)
+            << "the editor did not paint when shown again";
+        EXPECT_GT (editorPaints.load(), 0);
+
+        EXPECT_EQ (view->removed(), kResultOk);
+        view->setFrame (nullptr);
+    }
+
+    stop (plugin);
+    std::printf ("VST3 editor: while hidden for %d s, %ld paints and %ld display updates\n", (int) hiddenWatch.count(),
+                 hiddenPaints, hiddenUpdates);
+}
+
 //==============================================================================
 // LV2: the host's side, from the bundle's own description and C interface.
 namespace
@@ -1214,4 +1301,74 @@ TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
     std::printf ("LV2 editors: %d opened and closed, each painted with at least %d colours\n", editorCycles,
                  fewestColours);
     findings.expectRealtimeSafe ("LV2 with editors");
+}
+
+TEST (RealtimeHost, Lv2HiddenEditorDoesNothing)
+{
+    HostWindow window (editorWidth + 160, editorHeight + 200);
+    if (! window.isOpen())
+        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+
+    Lv2Host host;
+    ASSERT_NO_FATAL_FAILURE (host.load());
+    const auto* descriptor = host.descriptor;
+    auto getUi = (const LV2UI_Descriptor* (*) (uint32_t)) dlsym (host.library, "lv2ui_descriptor");
+    ASSERT_NE (getUi, nullptr);
+    const auto* ui = getUi (0);
+    ASSERT_NE (ui, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+    ASSERT_NE (idle, nullptr);
+
+    auto* instance = descriptor->instantiate (descriptor, 48000.0, host.bundle.c_str(), host.features);
+    ASSERT_NE (instance, nullptr);
+
+    Findings findings;
+    Lv2Audio audio (host, instance, 48000.0);
+    descriptor->activate (instance);
+    long hiddenPaints = -1, hiddenUpdates = -1;
+
+    {
+        AudioThread audioThread (findings, [&] (int n) { audio.run (n, findings); });
+
+        Lv2UiFeatures features (host, window.parentHandle(), instance);
+        LV2UI_Widget widget = nullptr;
+        int writes = 0;
+        const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*)
+        { ++*static_cast<int*> (controller); };
+        auto* editor = ui->instantiate (ui, descriptor->URI, host.bundle.c_str(), write, &writes, &widget,
+                                        features.all);
+        ASSERT_NE (editor, nullptr);
+
+        const auto pump = [&]
+        {
+            idle->idle (editor);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        };
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours);
+
+        const auto seen = activityWhile (std::chrono::seconds (1), pump);
+        EXPECT_GT (seen.first, 0) << "a seen editor with a tone playing did not paint";
+        EXPECT_GT (seen.second, 0) << "a seen editor did no display work";
+
+        window.setShown (false);
+        activityWhile (std::chrono::milliseconds (100), pump);
+        std::tie (hiddenPaints, hiddenUpdates) = activityWhile (hiddenWatch, pump);
+        EXPECT_EQ (hiddenPaints, 0) << "paints while hidden";
+        EXPECT_EQ (hiddenUpdates, 0) << "display updates while hidden";
+
+        window.setShown (true);
+        editorPaints = 0;
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours)
+            << "the editor did not paint when shown again";
+        EXPECT_GT (editorPaints.load(), 0);
+
+        ui->cleanup (editor);
+    }
+
+    descriptor->deactivate (instance);
+    descriptor->cleanup (instance);
+    std::printf ("LV2 editor: while hidden for %d s, %ld paints and %ld display updates\n", (int) hiddenWatch.count(),
+                 hiddenPaints, hiddenUpdates);
 }

@@ -1,0 +1,25 @@
+// Whether a window can be seen at all, and the editor's count of what it
+// does, which a test host loading the built bundles can read.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** [message thread] False while component's window cannot show anything:
+    the component or a parent hidden, its window minimised, or on X its
+    window not viewable (unmapped, or inside a host window that is, as hosts
+    hide a closed plug-in window while its editor lives on). One round trip
+    to the X server. A window covered by others still counts as seen: X
+    reports that only in events the framework drops, and under a compositing
+    window manager a covered window is never reported obscured. */
+bool isWindowOnScreen (juce::Component& component);
+
+/** What an editor window did: paints, and timer ticks that did display work. */
+enum class EditorActivity
+{
+    paint = 1,
+    displayUpdate = 2
+};
+
+/** Tells a host process that defines `orvintal_editor_activity` (a test
+    host) of one paint or display update; nothing in any other host. */
+void reportEditorActivity (EditorActivity);
