@@ -147,7 +147,10 @@ OrvintalEditor::OrvintalEditor (OrvintalAudioProcessor& p)
     infoButton.onClick = [this] { showAboutBox(); };
 
     for (auto* button : { &a4DownButton, &a4ValueButton, &a4UpButton, &languageButton, &infoButton })
+    {
         addAndMakeVisible (button);
+        button->addListener (&buttonRepaints);
+    }
 
     applyLanguage();
 
@@ -198,13 +201,28 @@ void OrvintalEditor::paint (juce::Graphics& g)
     ++activity.paints;
     reportEditorActivity (EditorActivity::paint);
 
+    // A part painted at the window system's own request (uncovered, say)
+    // may have been painted from another origin, and its edges may cut
+    // through a panel, whose fill then steps by one at the cut: the window is
+    // painted again whole, from its corner, on the next tick.
+    if (! paintOriginKept)
+        paintedAwayFromOrigin = true;
+
+    paintOriginKept = false;
+
     const std::lock_guard<std::mutex> lock (ui::paintMutex());
     const bool english = isEnglish();
 
+    // Only what the repaint asked for: the timer asks for one area alone
+    // when only it changed.
     paintWindowFrame (g, getLocalBounds(), emblem.get(), a4DownButton.getX());
-    paintMainDisplay (g, displayArea, { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability },
-                      english);
-    paintHistory (g, historyArea, processorRef.analyser, processorRef.a4->get(), noteIndex, english);
+
+    if (g.clipRegionIntersects (displayArea))
+        paintMainDisplay (g, displayArea, { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability },
+                          english);
+
+    if (g.clipRegionIntersects (historyArea))
+        paintHistory (g, historyArea, processorRef.analyser, processorRef.a4->get(), noteIndex, english);
 }
 
 void OrvintalEditor::resized()
@@ -243,6 +261,13 @@ void OrvintalEditor::timerCallback()
     if (! isWindowOnScreen (*this))
         return;
 
+    if (paintedAwayFromOrigin)
+    {
+        repaint();
+        keepPaintOriginAtWindowCorner();
+        paintedAwayFromOrigin = false;
+    }
+
     updateDisplayState();
 }
 
@@ -268,6 +293,7 @@ void OrvintalEditor::updateDisplayState()
     {
         shownA4 = a4;
         a4ValueButton.setButtonText (a4Prefix (english) + juce::String (a4) + " Hz");
+        keepPaintOriginAtWindowCorner();
     }
 
     // Live, or held from the history; 0 when there is nothing to show, and
@@ -288,7 +314,32 @@ void OrvintalEditor::updateDisplayState()
         noteIndex = note;
     }
 
-    repaint();
+    // Each area is painted again only when what it shows has changed.
+    const auto changed = viewChanges.update (
+        { { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability }, english },
+        historyViewOf (processorRef.analyser, a4, noteIndex, english));
+
+    // One pixel beyond each area, so that the edges of what is painted lie on
+    // the plain background, never through a panel's fill.
+    if (changed.mainDisplay)
+        repaint (displayArea.expanded (1));
+
+    if (changed.history)
+        repaint (historyArea.expanded (1));
+
+    if (changed.mainDisplay || changed.history)
+        keepPaintOriginAtWindowCorner();
+}
+
+void OrvintalEditor::keepPaintOriginAtWindowCorner()
+{
+    // The window system paints what was asked for into an image whose origin
+    // is the top-left corner of all that was asked for, and smoothed edges
+    // drawn from another origin can land on pixel values one step apart. One
+    // more pixel, at the window's own corner, keeps the origin there: a part
+    // painted alone then shows exactly what painting the whole window shows.
+    getTopLevelComponent()->repaint (0, 0, 1, 1);
+    paintOriginKept = true;
 }
 
 void OrvintalEditor::applyLanguage()
@@ -297,6 +348,7 @@ void OrvintalEditor::applyLanguage()
 
     const bool english = isEnglish();
     languageButton.setButtonText (languageButtonText (english));
+    keepPaintOriginAtWindowCorner();
     languageButton.setTooltip (languageTooltip (english));
 
     const auto calibration = calibrationTooltip (english);

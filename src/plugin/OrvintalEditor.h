@@ -7,6 +7,7 @@
 
 #include "model/NoteLogic.h"
 #include "paint/TurquesaLookAndFeel.h"
+#include "paint/ViewChanges.h"
 #include "plugin/OrvintalAudioProcessor.h"
 
 #include <memory>
@@ -57,6 +58,7 @@ public:
 
 private:
     void updateDisplayState();
+    void keepPaintOriginAtWindowCorner();
     void applyLanguage();
     void showA4Menu();
     void showAboutBox();
@@ -83,6 +85,20 @@ private:
     int shownA4 = 0;
 
     Activity activity;
+    ViewChanges viewChanges; // what the two areas showed when last asked to paint
+
+    // A button repaints itself alone when hovered, pressed or released.
+    struct ButtonRepaints : juce::Button::Listener
+    {
+        explicit ButtonRepaints (OrvintalEditor& e) : editor (e) {}
+        void buttonClicked (juce::Button*) override {}
+        void buttonStateChanged (juce::Button*) override { editor.keepPaintOriginAtWindowCorner(); }
+        OrvintalEditor& editor;
+    };
+
+    ButtonRepaints buttonRepaints { *this };
+    bool paintOriginKept = false;       // the next paint includes the window's corner
+    bool paintedAwayFromOrigin = false; // to paint again whole from the window's corner
 
     // The about box belongs to the window: it wears the window's look and
     // feel and goes when the window goes, instead of outliving it.
