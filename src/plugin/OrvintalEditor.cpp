@@ -5,6 +5,7 @@
 #include "model/LanguageSetting.h"
 #include "model/Utf8.h"
 #include "paint/PaintLock.h"
+#include "paint/Palette.h"
 #include "paint/WindowPainting.h"
 #include "plugin/WindowVisibility.h"
 
@@ -201,6 +202,14 @@ void OrvintalEditor::paint (juce::Graphics& g)
     ++activity.paints;
     reportEditorActivity (EditorActivity::paint);
 
+    // The window system's first paint after a pause of 3 s or more (and the
+    // very first) sets the window's bounds again, and with them its size
+    // hints.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (lastPaintMilliseconds == 0 || now - lastPaintMilliseconds >= 2500)
+        tellHostTheSizeLimits();
+    lastPaintMilliseconds = juce::jmax (1u, now);
+
     // A part painted at the window system's own request (uncovered, say)
     // may have been painted from another origin, and its edges may cut
     // through a panel, whose fill then steps by one at the cut: the window is
@@ -215,7 +224,7 @@ void OrvintalEditor::paint (juce::Graphics& g)
 
     // Only what the repaint asked for: the timer asks for one area alone
     // when only it changed.
-    paintWindowFrame (g, getLocalBounds(), emblem.get(), a4DownButton.getX());
+    paintWindowFrame (g, layoutBounds, emblem.get(), a4DownButton.getX());
 
     if (g.clipRegionIntersects (displayArea))
         paintMainDisplay (g, displayArea, { noteIndex, shownFrequency, shownCents, smoothedConfidence, stability },
@@ -227,7 +236,9 @@ void OrvintalEditor::paint (juce::Graphics& g)
 
 void OrvintalEditor::resized()
 {
-    auto area = getLocalBounds();
+    layoutBounds = getLocalBounds().withSize (juce::jlimit (minimumWidth, maximumWidth, getWidth()),
+                                              juce::jlimit (minimumHeight, maximumHeight, getHeight()));
+    auto area = layoutBounds;
 
     // Buttons along the top edge, from the right: "?", the language, then
     // the A4 control ("+", the value, "-") with 2 px gaps; px.
@@ -251,6 +262,50 @@ void OrvintalEditor::resized()
     displayArea = area.removeFromTop (upper);
     area.removeFromTop (10);
     historyArea = area;
+}
+
+void OrvintalEditor::parentHierarchyChanged()
+{
+    // Only in a plug-in host's wrapper: the standalone app's window draws its
+    // own title bar behind the window.
+    auto* parent = getParentComponent();
+
+    if (parent != nullptr && processorRef.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+        && backdrop.getParentComponent() != parent)
+        parent->addAndMakeVisible (backdrop, 0);
+
+    parentSizeChanged();
+}
+
+void OrvintalEditor::parentSizeChanged()
+{
+    if (auto* parent = backdrop.getParentComponent())
+        backdrop.setBounds (parent->getLocalBounds());
+
+    tellHostTheSizeLimits();
+}
+
+void OrvintalEditor::tellHostTheSizeLimits()
+{
+    // The framework's LV2 wrapper writes only its window's current size to
+    // the window (each time it is resized, and when it paints after a pause),
+    // which the host then takes as the window's minimum; the true limits go
+    // back after it.
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        if (auto* top = getTopLevelComponent(); top != this && top->isOnDesktop())
+            setWindowSizeHints (*top, { minimumWidth, minimumHeight }, { initialWidth, initialHeight },
+                                { maximumWidth, maximumHeight });
+}
+
+OrvintalEditor::Backdrop::Backdrop()
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (true);
+}
+
+void OrvintalEditor::Backdrop::paint (juce::Graphics& g)
+{
+    g.fillAll (ui::palette::background);
 }
 
 void OrvintalEditor::timerCallback()

@@ -30,6 +30,8 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
     void timerCallback() override;
 
     /** A read-only copy of the display state that the timer keeps. */
@@ -53,12 +55,17 @@ public:
     };
 
     Activity getActivity() const noexcept { return activity; }
+    /** Where the window is laid out: its bounds held within the size limits,
+        at its top left. A host that forces a size outside them gets this,
+        and the rest in the background colour. */
+    juce::Rectangle<int> getLayoutBounds() const noexcept { return layoutBounds; }
     juce::Rectangle<int> getDisplayArea() const noexcept { return displayArea; }
     juce::Rectangle<int> getHistoryArea() const noexcept { return historyArea; }
 
 private:
     void updateDisplayState();
     void keepPaintOriginAtWindowCorner();
+    void tellHostTheSizeLimits();
     void applyLanguage();
     void showA4Menu();
     void showAboutBox();
@@ -74,6 +81,7 @@ private:
     juce::TextButton languageButton;
     juce::TextButton infoButton;
 
+    juce::Rectangle<int> layoutBounds;
     juce::Rectangle<int> displayArea;
     juce::Rectangle<int> historyArea;
 
@@ -99,6 +107,17 @@ private:
     ButtonRepaints buttonRepaints { *this };
     bool paintOriginKept = false;       // the next paint includes the window's corner
     bool paintedAwayFromOrigin = false; // to paint again whole from the window's corner
+
+    // The background behind the window in a host's wrapper that is larger
+    // than the window may grow (the framework's wrappers paint black there).
+    struct Backdrop : juce::Component
+    {
+        Backdrop();
+        void paint (juce::Graphics&) override;
+    };
+
+    Backdrop backdrop;
+    juce::uint32 lastPaintMilliseconds = 0; // 0 before the first paint
 
     // The about box belongs to the window: it wears the window's look and
     // feel and goes when the window goes, instead of outliving it.

@@ -1,5 +1,6 @@
-// Whether a window can be seen at all, and the editor's count of what it
-// does, which a test host loading the built bundles can read.
+// What the editor asks of the window system: whether its window can be seen
+// at all, the size limits a host reads from the window, and the editor's
+// count of what it does, which a test host loading the built bundles reads.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,6 +13,15 @@
     reports that only in events the framework drops, and under a compositing
     window manager a covered window is never reported obscured. */
 bool isWindowOnScreen (juce::Component& component);
+
+/** [message thread] Tells the window system the size limits and the natural
+    size of component's native window (component being the one on the
+    desktop), in the window's own pixels, as hosts that embed a plug-in's X
+    window read them (its WM_NORMAL_HINTS): the framework itself writes
+    there only the current size, which hosts then take as the minimum.
+    Nothing where there is no X window. */
+void setWindowSizeHints (juce::Component& component, juce::Rectangle<int> minimum, juce::Rectangle<int> natural,
+                         juce::Rectangle<int> maximum);
 
 /** What an editor window did: paints, and timer ticks that did display work. */
 enum class EditorActivity
