@@ -52,8 +52,9 @@ development=(
     lilv-utils lv2-dev sordi
     # the inline display's test loads the bundle through lilv, as hosts do
     liblilv-dev
-    # a real DAW for the tests, driven headless through its Lua session tool
-    ardour
+    # a real DAW for the tests, driven headless through its Lua session tool,
+    # and a small LV2 host for scripts/jalv-sizes.sh
+    ardour jalv
     # fuzzing: clang with libFuzzer and its sanitizer run-times
     clang-14 libclang-rt-14-dev
     # the Debian package's own checks

@@ -1,6 +1,7 @@
 // Milliseconds of one full repaint of the window into a software image, with
 // ten seconds of a varying tone in the history: every reading usable, so that
 // the graph draws a segment for each of its 938 pairs.
+#include "paint/ViewChanges.h"
 #include "paint/WindowPainting.h"
 
 #include "BinaryData.h"
@@ -41,6 +42,19 @@ std::unique_ptr<PitchAnalyser> analyserWithVaryingTone()
         const double confidence = 0.65 + 0.35 * std::sin (juce::MathConstants<double>::twoPi * 0.3 * t);
         analyser->history.append ((float) (440.0 * std::pow (2.0, cents / 1200.0)), (float) confidence);
     }
+
+    return analyser;
+}
+
+/** An analyser at 48 kHz whose whole history is silence. */
+std::unique_ptr<PitchAnalyser> analyserWithSilence()
+{
+    auto analyser = std::make_unique<PitchAnalyser>();
+    analyser->prepare (48000.0);
+    analyser->resetPublication();
+
+    for (int j = 0; j < 1024; ++j)
+        analyser->history.append (0.0f, 0.0f);
 
     return analyser;
 }
@@ -100,6 +114,21 @@ void historyGraphOnly (benchmark::State& state)
     }
 }
 
+// The graph's panel, grid and labels without a trace: what a cache of the
+// parts that never change between ticks could save at most.
+void historyGraphWithoutTrace (benchmark::State& state)
+{
+    const auto& window = windows[state.range (0)];
+    const auto analyser = analyserWithSilence();
+    juce::Image image (juce::Image::ARGB, window.width, window.height, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        paintHistory (ui::LockedGraphics (g), window.historyArea, *analyser, 440, 69, true);
+    }
+}
+
 void mainDisplayOnly (benchmark::State& state)
 {
     const auto& window = windows[state.range (0)];
@@ -113,8 +142,44 @@ void mainDisplayOnly (benchmark::State& state)
     }
 }
 
+// The timer's work on a tick besides the display state: what each area
+// shows, compared with what it showed. With silence nothing has changed and
+// nothing is painted; with the tone the history has moved by one reading.
+void tickWithSilence (benchmark::State& state)
+{
+    const auto analyser = analyserWithSilence();
+    const MainDisplayView shown { stableNote(), true };
+    ViewChanges changes;
+    int repaints = 0;
+
+    for (auto _ : state)
+    {
+        analyser->history.append (0.0f, 0.0f);
+        const auto changed = changes.update (shown, historyViewOf (*analyser, 440, 69, true));
+        repaints += changed.mainDisplay || changed.history ? 1 : 0;
+    }
+
+    state.counters["repaints"] = repaints;
+}
+
+void tickWithTone (benchmark::State& state)
+{
+    const auto analyser = analyserWithVaryingTone();
+    const MainDisplayView shown { stableNote(), true };
+    ViewChanges changes;
+
+    for (auto _ : state)
+    {
+        analyser->history.append (440.0f, 0.9f);
+        benchmark::DoNotOptimize (changes.update (shown, historyViewOf (*analyser, 440, 69, true)));
+    }
+}
+
+BENCHMARK (tickWithSilence);
+BENCHMARK (tickWithTone);
 BENCHMARK (fullRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (historyGraphOnly)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (historyGraphWithoutTrace)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (mainDisplayOnly)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace
 

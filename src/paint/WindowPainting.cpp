@@ -260,16 +260,23 @@ void paintWindowFrame (const ui::LockedGraphics& locked, juce::Rectangle<int> bo
     g.setColour (colours::panel);
     g.fillRect (0, 0, bounds.getWidth(), stripH);
 
-    if (emblem != nullptr)
-        emblem->drawWithin (g, box (10.0f, 10.0f, 28.0f, (float) juce::jmax (0, stripH - 20)),
-                            juce::RectanglePlacement::centred, 1.0f);
+    // The emblem and the title only where they are to be painted: a repaint
+    // of another part of the window leaves them alone.
+    const auto emblemBox = box (10.0f, 10.0f, 28.0f, (float) juce::jmax (0, stripH - 20));
+
+    if (emblem != nullptr && g.clipRegionIntersects (emblemBox.getSmallestIntegerContainer()))
+        emblem->drawWithin (g, emblemBox, juce::RectanglePlacement::centred, 1.0f);
 
     // From x 52 to 8 px left of the first button.
     const int titleLeft = juce::jmin (firstButtonX, 60);
+    const auto titleBox = box (titleLeft - 8, 0, firstButtonX - titleLeft, stripH);
+
+    if (! g.clipRegionIntersects (titleBox.getSmallestIntegerContainer()))
+        return;
+
     g.setColour (colours::text);
     g.setFont (boldFont (18.0f));
-    g.drawText (Language::english().text (TextId::productName),
-                box (titleLeft - 8, 0, firstButtonX - titleLeft, stripH), juce::Justification::centredLeft, true);
+    g.drawText (Language::english().text (TextId::productName), titleBox, juce::Justification::centredLeft, true);
 }
 
 void paintMainDisplay (const ui::LockedGraphics& locked, juce::Rectangle<int> displayArea, const ViewState& shown)

@@ -6,7 +6,9 @@
 #include "model/Texts.h"
 #include "model/Utf8.h"
 #include "paint/PaintLock.h"
+#include "paint/Palette.h"
 #include "paint/WindowPainting.h"
+#include "plugin/WindowVisibility.h"
 
 namespace
 {
@@ -88,7 +90,10 @@ OrvintalEditor::OrvintalEditor (juce::AudioProcessor& owner, const TunerState& t
     infoButton.onClick = [this] { showAboutBox(); };
 
     for (auto* button : { &a4DownButton, &a4ValueButton, &a4UpButton, &languageButton, &infoButton })
+    {
         addAndMakeVisible (button);
+        button->addListener (&buttonRepaints);
+    }
 
     applyLanguage();
 
@@ -131,16 +136,44 @@ void OrvintalEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 
 void OrvintalEditor::paint (juce::Graphics& g)
 {
+    ++activity.paints;
+    reportEditorActivity (EditorActivity::paint);
+
+    // The window system's first paint after a pause of 3 s or more (and the
+    // very first) sets the window's bounds again, and with them its size
+    // hints.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (lastPaintMilliseconds == 0 || now - lastPaintMilliseconds >= 2500)
+        tellHostTheSizeLimits();
+    lastPaintMilliseconds = juce::jmax (1u, now);
+
+    // A part painted at the window system's own request (uncovered, say)
+    // may have been painted from another origin, and its edges may cut
+    // through a panel, whose fill then steps by one at the cut: the window is
+    // painted again whole, from its corner, on the next tick.
+    if (! paintOriginKept)
+        paintedAwayFromOrigin = true;
+
+    paintOriginKept = false;
+
     const ui::LockedGraphics locked (g);
 
-    paintWindowFrame (locked, getLocalBounds(), emblem.get(), a4DownButton.getX());
-    paintMainDisplay (locked, displayArea, shown);
-    paintHistory (locked, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
+    // Only what the repaint asked for: the timer asks for one area alone
+    // when only it changed.
+    paintWindowFrame (locked, layoutBounds, emblem.get(), a4DownButton.getX());
+
+    if (g.clipRegionIntersects (displayArea))
+        paintMainDisplay (locked, displayArea, shown);
+
+    if (g.clipRegionIntersects (historyArea))
+        paintHistory (locked, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
 }
 
 void OrvintalEditor::resized()
 {
-    auto area = getLocalBounds();
+    layoutBounds = getLocalBounds().withSize (juce::jlimit (minimumWidth, maximumWidth, getWidth()),
+                                              juce::jlimit (minimumHeight, maximumHeight, getHeight()));
+    auto area = layoutBounds;
 
     // Buttons along the top edge, from the right: "?", the language, then
     // the A4 control ("+", the value, "-") with 2 px gaps; px.
@@ -166,22 +199,107 @@ void OrvintalEditor::resized()
     historyArea = area;
 }
 
+void OrvintalEditor::parentHierarchyChanged()
+{
+    // Only in a plug-in host's wrapper: the standalone app's window draws its
+    // own title bar behind the window.
+    auto* parent = getParentComponent();
+
+    if (parent != nullptr && processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+        && backdrop.getParentComponent() != parent)
+        parent->addAndMakeVisible (backdrop, 0);
+
+    parentSizeChanged();
+}
+
+void OrvintalEditor::parentSizeChanged()
+{
+    if (auto* parent = backdrop.getParentComponent())
+        backdrop.setBounds (parent->getLocalBounds());
+
+    tellHostTheSizeLimits();
+}
+
+void OrvintalEditor::tellHostTheSizeLimits()
+{
+    // The framework's LV2 wrapper writes only its window's current size to
+    // the window (each time it is resized, and when it paints after a pause),
+    // which the host then takes as the window's minimum; the true limits go
+    // back after it.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        if (auto* top = getTopLevelComponent(); top != this && top->isOnDesktop())
+            setWindowSizeHints (*top, { minimumWidth, minimumHeight }, { initialWidth, initialHeight },
+                                { maximumWidth, maximumHeight });
+}
+
+OrvintalEditor::Backdrop::Backdrop()
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (true);
+}
+
+void OrvintalEditor::Backdrop::paint (juce::Graphics& g)
+{
+    g.fillAll (ui::palette::background);
+}
+
 void OrvintalEditor::timerCallback()
 {
+    // Nothing to work out or paint while nothing can be seen (a host hides a
+    // closed plug-in window and keeps its editor); the window system asks
+    // for a whole repaint when the window shows again.
+    if (! isWindowOnScreen (*this))
+        return;
+
+    if (paintedAwayFromOrigin)
+    {
+        repaint();
+        keepPaintOriginAtWindowCorner();
+        paintedAwayFromOrigin = false;
+    }
+
     updateDisplayState();
 }
 
 void OrvintalEditor::updateDisplayState()
 {
+    ++activity.displayUpdates;
+    reportEditorActivity (EditorActivity::displayUpdate);
+
     shown = nextViewState (tuner, shown);
 
     if (shownA4 != shown.a4)
     {
         shownA4 = shown.a4;
         a4ValueButton.setButtonText (shown.language().text (TextId::a4Prefix) + juce::String (shown.a4) + " Hz");
+        keepPaintOriginAtWindowCorner();
     }
 
-    repaint();
+    // Each area is painted again only when what it shows has changed.
+    const auto changed = viewChanges.update ({ shown, shown.english },
+                                             historyViewOf (tuner.analyser, shown.a4, shown.noteIndex, shown.english));
+
+    // One pixel beyond each area, so that the edges of what is painted lie on
+    // the plain background, never through a panel's fill.
+    if (changed.mainDisplay)
+        repaint (displayArea.expanded (1));
+
+    if (changed.history)
+        repaint (historyArea.expanded (1));
+
+    if (changed.mainDisplay || changed.history)
+        keepPaintOriginAtWindowCorner();
+}
+
+void OrvintalEditor::keepPaintOriginAtWindowCorner()
+{
+    // The window system paints what was asked for into an image whose origin
+    // is the top-left corner of all that was asked for, and smoothed edges
+    // drawn from another origin can land on pixel values one step apart. One
+    // more pixel, at the window's own corner, keeps the origin there: a part
+    // painted alone then shows exactly what painting the whole window shows.
+    getTopLevelComponent()->repaint (0, 0, 1, 1);
+    paintOriginKept = true;
 }
 
 void OrvintalEditor::applyLanguage()
@@ -190,6 +308,7 @@ void OrvintalEditor::applyLanguage()
 
     const auto language = Language::current();
     languageButton.setButtonText (language.text (TextId::languageButton));
+    keepPaintOriginAtWindowCorner();
     languageButton.setTooltip (language.text (TextId::languageTooltip));
 
     const auto calibration = calibrationTooltip (language);

@@ -8,6 +8,7 @@
 #include "model/TunerState.h"
 #include "model/ViewState.h"
 #include "paint/TurquesaLookAndFeel.h"
+#include "paint/ViewChanges.h"
 
 #include <memory>
 
@@ -31,15 +32,33 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
     void timerCallback() override;
 
     /** What the window shows, as the last tick decided it. */
     const ViewState& getViewState() const noexcept { return shown; }
+
+    /** What the window has done since it opened: paints, and updates of the
+        display state (the timer's display work). */
+    struct Activity
+    {
+        int paints = 0;
+        int displayUpdates = 0;
+    };
+
+    Activity getActivity() const noexcept { return activity; }
+    /** Where the window is laid out: its bounds held within the size limits,
+        at its top left. A host that forces a size outside them gets this,
+        and the rest in the background colour. */
+    juce::Rectangle<int> getLayoutBounds() const noexcept { return layoutBounds; }
     juce::Rectangle<int> getDisplayArea() const noexcept { return displayArea; }
     juce::Rectangle<int> getHistoryArea() const noexcept { return historyArea; }
 
 private:
     void updateDisplayState();
+    void keepPaintOriginAtWindowCorner();
+    void tellHostTheSizeLimits();
     void applyLanguage();
     void showA4Menu();
     void showAboutBox();
@@ -56,11 +75,39 @@ private:
     juce::TextButton languageButton;
     juce::TextButton infoButton;
 
+    juce::Rectangle<int> layoutBounds;
     juce::Rectangle<int> displayArea;
     juce::Rectangle<int> historyArea;
 
     ViewState shown;
     int shownA4 = 0; // for which the A4 button's text was built; 0: build it on the next tick
+
+    Activity activity;
+    ViewChanges viewChanges; // what the two areas showed when last asked to paint
+
+    // A button repaints itself alone when hovered, pressed or released.
+    struct ButtonRepaints : juce::Button::Listener
+    {
+        explicit ButtonRepaints (OrvintalEditor& e) : editor (e) {}
+        void buttonClicked (juce::Button*) override {}
+        void buttonStateChanged (juce::Button*) override { editor.keepPaintOriginAtWindowCorner(); }
+        OrvintalEditor& editor;
+    };
+
+    ButtonRepaints buttonRepaints { *this };
+    bool paintOriginKept = false;       // the next paint includes the window's corner
+    bool paintedAwayFromOrigin = false; // to paint again whole from the window's corner
+
+    // The background behind the window in a host's wrapper that is larger
+    // than the window may grow (the framework's wrappers paint black there).
+    struct Backdrop : juce::Component
+    {
+        Backdrop();
+        void paint (juce::Graphics&) override;
+    };
+
+    Backdrop backdrop;
+    juce::uint32 lastPaintMilliseconds = 0; // 0 before the first paint
 
     // The about box belongs to the window: it wears the window's look and
     // feel and goes when the window goes, instead of outliving it.

@@ -2,6 +2,7 @@
 // A4 control as the host hears it, the A4 list, the language switch and the
 // about box. The display rules themselves are tested on the model's view
 // function, in tests/display.
+#include "paint/Palette.h"
 #include "plugin/OrvintalAudioProcessor.h"
 #include "plugin/OrvintalEditor.h"
 
@@ -75,13 +76,16 @@ protected:
         return {};
     }
 
-    /** A new window, on the message thread. The tests deliver its ticks
+    /** A new window on the desktop, on the message thread: a window that
+        cannot be seen does no display work. The tests deliver its ticks
         themselves: its own timer would add ticks whenever the message loop
         runs between two steps of a test. */
     void openEditor()
     {
         editor = std::make_unique<OrvintalEditor> (processor, processor.tuner, *processor.a4);
         editor->stopTimer();
+        editor->setVisible (true);
+        editor->addToDesktop (0);
         findButtons();
     }
 
@@ -244,6 +248,42 @@ TEST_F (EditorTest, HostResizesAreClampedToTheLimits)
             // At the smallest height the 150 px floor of the display wins.
             editor->setBoundsConstrained ({ 0, 0, 700, 100 });
             EXPECT_EQ (editor->getDisplayArea().getHeight(), 150);
+        });
+}
+
+// A host's wrapper may set any size without asking (the framework's VST3
+// wrapper does on the host's frame drag): the layout stays within the limits,
+// as at the nearest size they allow, and the rest is the background.
+TEST_F (EditorTest, ASizeForcedPastTheLimitsIsLaidOutAtTheNearestLimit)
+{
+    onMessageThread (
+        [&]
+        {
+            struct Case
+            {
+                int width, height, nearestWidth, nearestHeight;
+            };
+
+            for (const auto& c : { Case { 1600, 1000, 1400, 900 }, Case { 400, 300, 520, 340 },
+                                   Case { 1200, 1000, 1200, 900 }, Case { 800, 500, 800, 500 } })
+            {
+                SCOPED_TRACE (std::to_string (c.width) + " x " + std::to_string (c.height));
+                editor->setBounds (0, 0, c.nearestWidth, c.nearestHeight);
+                const auto display = editor->getDisplayArea();
+                const auto history = editor->getHistoryArea();
+
+                editor->setBounds (0, 0, c.width, c.height);
+                EXPECT_EQ (editor->getLayoutBounds(), juce::Rectangle<int> (c.nearestWidth, c.nearestHeight));
+                EXPECT_EQ (editor->getDisplayArea(), display);
+                EXPECT_EQ (editor->getHistoryArea(), history);
+
+                if (c.width > c.nearestWidth || c.height > c.nearestHeight)
+                {
+                    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+                    EXPECT_EQ (image.getPixelAt (c.width - 2, c.nearestHeight + 2), ui::palette::background);
+                    EXPECT_EQ (image.getPixelAt (c.nearestWidth / 2, c.height - 2), ui::palette::background);
+                }
+            }
         });
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 
 namespace
@@ -96,6 +97,22 @@ void* HostWindow::parentHandle() const noexcept
     return reinterpret_cast<void*> ((std::uintptr_t) connection->window);
 }
 
+void HostWindow::setShown (bool shown)
+{
+    auto* display = connection->display;
+    const auto window = connection->window;
+
+    if (shown)
+        XMapWindow (display, window);
+    else
+        XUnmapWindow (display, window);
+
+    XEvent event;
+    do
+        XWindowEvent (display, window, StructureNotifyMask, &event);
+    while (event.type != (shown ? MapNotify : UnmapNotify));
+}
+
 int HostWindow::distinctColours (int width, int height) const
 {
     auto* display = connection->display;
@@ -122,4 +139,67 @@ int HostWindow::distinctColours (int width, int height) const
 
     XDestroyImage (image);
     return (int) std::min<size_t> (colours.size(), 256);
+}
+
+unsigned long HostWindow::pixelAt (int x, int y) const
+{
+    auto* display = connection->display;
+    XSync (display, False);
+    auto* image = XGetImage (display, connection->window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+
+    const auto pixel = XGetPixel (image, 0, 0);
+    XDestroyImage (image);
+    return pixel;
+}
+
+bool HostWindow::saveImage (const std::string& path, int width, int height) const
+{
+    auto* display = connection->display;
+    XSync (display, False);
+    auto* image = XGetImage (display, connection->window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes,
+                             ZPixmap);
+    if (image == nullptr)
+        return false;
+
+    auto* file = std::fopen (path.c_str(), "wb");
+    if (file != nullptr)
+    {
+        std::fprintf (file, "P6\n%d %d\n255\n", width, height);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto p = XGetPixel (image, x, y);
+                const unsigned char rgb[] = { (unsigned char) (p >> 16), (unsigned char) (p >> 8), (unsigned char) p };
+                std::fwrite (rgb, 1, 3, file);
+            }
+
+        std::fclose (file);
+    }
+
+    XDestroyImage (image);
+    return file != nullptr;
+}
+
+bool HostWindow::sizeHintsOf (void* window, SizeHints& hints) const
+{
+    XSizeHints x {};
+    long supplied = 0;
+    XSync (connection->display, False);
+
+    if (XGetWMNormalHints (connection->display, (Window) (std::uintptr_t) window, &x, &supplied) == 0)
+        return false;
+
+    hints = { x.flags, x.min_width, x.min_height, x.max_width, x.max_height, x.base_width, x.base_height };
+    return true;
+}
+
+std::pair<int, int> HostWindow::sizeOf (void* window) const
+{
+    XWindowAttributes attributes {};
+    XSync (connection->display, False);
+    XGetWindowAttributes (connection->display, (Window) (std::uintptr_t) window, &attributes);
+    return { attributes.width, attributes.height };
 }

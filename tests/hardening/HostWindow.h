@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class HostWindow
 {
@@ -21,6 +22,35 @@ public:
 
     /** The window's X ID, as VST3's X11EmbedWindowID and LV2's ui:parent take it. */
     void* parentHandle() const noexcept;
+
+    /** Unmaps or maps the window again, as a host hides a closed plug-in
+        window and shows it when it is opened again; returns when the
+        server has done it. */
+    void setShown (bool shown);
+
+    /** The pixel value the server shows at (x, y) of the window, child
+        windows included, as 0xRRGGBB on a 24-bit screen. */
+    unsigned long pixelAt (int x, int y) const;
+
+    /** Writes the window's top-left width x height as a binary PPM image. */
+    bool saveImage (const std::string& path, int width, int height) const;
+
+    /** The size hints (WM_NORMAL_HINTS) of another X window, as hosts that
+        embed a plug-in's window read them: flags, minimum, maximum and base
+        size. False when it has none. */
+    struct SizeHints
+    {
+        // Xlib's PMinSize, PMaxSize and PBaseSize.
+        static constexpr long minSize = 1L << 4, maxSize = 1L << 5, baseSize = 1L << 8;
+
+        long flags = 0;
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0, baseWidth = 0, baseHeight = 0;
+    };
+
+    bool sizeHintsOf (void* window, SizeHints& hints) const;
+
+    /** The current size of another X window. */
+    std::pair<int, int> sizeOf (void* window) const;
 
     /** How many different pixel values the server shows in the window's
         top-left width x height, child windows included. Counting stops at 256. */

@@ -57,11 +57,67 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <time.h>
+#include <tuple>
 
 using namespace Steinberg;
 
 namespace
 {
+/** What the loaded editors report they did: paints, and timer ticks that
+    did display work. */
+std::atomic<long> editorPaints { 0 }, editorDisplayUpdates { 0 };
+} // namespace
+
+// The bundles' editors look this up when loaded and report each paint and
+// display update through it; the test exports it (ENABLE_EXPORTS).
+extern "C" __attribute__ ((visibility ("default"))) void orvintal_editor_activity (int kind)
+{
+    (kind == 1 ? editorPaints : editorDisplayUpdates) += 1;
+}
+
+namespace
+{
+/** How long a hidden editor is watched for any paint or display work. */
+constexpr auto hiddenWatch = std::chrono::seconds (10);
+
+/** The window's background colour, as the server shows it. */
+constexpr unsigned long backgroundPixel = 0x0c1112;
+
+/** Writes what the host window shows to the screenshot folder, as PPM. */
+void keepScreenshot (const HostWindow& window, const std::string& name, int width, int height)
+{
+    window.saveImage (std::string (ORVINTAL_SIZE_SHOTS) + "/" + name + ".ppm", width, height);
+}
+
+/** CPU time of the calling thread, s. */
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/** The CPU share of one core the host's GUI thread used during the last
+    activityWhile: the editor's timer and window, and the host's own loop. */
+double guiThreadShare = 0.0;
+
+/** The paints and display updates the editors report while pump runs for
+    duration. */
+template <typename Pump> std::pair<long, long> activityWhile (std::chrono::milliseconds duration, Pump pumpOnce)
+{
+    editorPaints = 0;
+    editorDisplayUpdates = 0;
+    const auto cpuBefore = threadSeconds();
+    const auto end = std::chrono::steady_clock::now() + duration;
+
+    while (std::chrono::steady_clock::now() < end)
+        pumpOnce();
+
+    guiThreadShare = (threadSeconds() - cpuBefore) / std::chrono::duration<double> (duration).count();
+    return { editorPaints.load(), editorDisplayUpdates.load() };
+}
+
 constexpr int maxBlock = 4096;
 
 /** Block sizes of one run: every size from 1 to 64, then random ones up to
@@ -775,6 +831,123 @@ TEST (RealtimeHost, Vst3EditorsOpenAndCloseWhileAudioRuns)
     findings.expectRealtimeSafe ("VST3 with editors");
 }
 
+// Ardour hides a closed plug-in window and keeps the editor in it: while
+// hidden, the editor must neither paint nor work out what to show.
+TEST (RealtimeHost, Vst3HiddenEditorDoesNothing)
+{
+    HostWindow window (editorWidth + 160, editorHeight + 200);
+    if (! window.isOpen())
+        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+
+    Vst3Plugin plugin;
+    ASSERT_NO_FATAL_FAILURE (load (plugin));
+    ASSERT_NO_FATAL_FAILURE (start (plugin, 48000.0));
+
+    Findings findings;
+    Vst3Audio audio (plugin, 48000.0);
+    Vst3Frame frame;
+    long hiddenPaints = -1, hiddenUpdates = -1;
+    double seenShare = 0.0, hiddenShare = 0.0;
+
+    {
+        // A tone keeps the history moving: a seen editor paints on.
+        AudioThread audioThread (findings, [&] (int n) { audio.process (n, findings); });
+
+        auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
+        ASSERT_NE (view, nullptr);
+        ASSERT_EQ (view->setFrame (&frame), kResultTrue);
+        ASSERT_EQ (view->attached (window.parentHandle(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        const auto pump = [&] { frame.pumpOnce(); };
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours);
+
+        const auto seen = activityWhile (std::chrono::seconds (2), pump);
+        seenShare = guiThreadShare;
+        EXPECT_GT (seen.first, 0) << "a seen editor with a tone playing did not paint";
+        EXPECT_GT (seen.second, 0) << "a seen editor did no display work";
+
+        window.setShown (false);
+        activityWhile (std::chrono::milliseconds (100), pump); // what was under way before it hid
+        std::tie (hiddenPaints, hiddenUpdates) = activityWhile (hiddenWatch, pump);
+        hiddenShare = guiThreadShare;
+        EXPECT_EQ (hiddenPaints, 0) << "paints while hidden";
+        EXPECT_EQ (hiddenUpdates, 0) << "display updates while hidden";
+
+        window.setShown (true);
+        editorPaints = 0;
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours)
+            << "the editor did not paint when shown again";
+        EXPECT_GT (editorPaints.load(), 0);
+
+        EXPECT_EQ (view->removed(), kResultOk);
+        view->setFrame (nullptr);
+    }
+
+    stop (plugin);
+    std::printf ("VST3 editor: while hidden for %d s, %ld paints and %ld display updates; the host's GUI thread "
+                 "used %.2f %% of a core (%.2f %% while seen with a tone)\n",
+                 (int) hiddenWatch.count(), hiddenPaints, hiddenUpdates, 100.0 * hiddenShare, 100.0 * seenShare);
+}
+
+// Sizes a host asks for: the view's limits, and a size forced past them
+// (Ardour's frame drag) laid out at the limit with the rest in the
+// background colour.
+TEST (RealtimeHost, Vst3EditorKeepsItsLimitsWhateverSizeTheHostForces)
+{
+    HostWindow window (1260, 1010);
+    if (! window.isOpen())
+        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+
+    Vst3Plugin plugin;
+    ASSERT_NO_FATAL_FAILURE (load (plugin));
+    ASSERT_NO_FATAL_FAILURE (start (plugin, 48000.0));
+    Vst3Frame frame;
+
+    {
+        auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
+        ASSERT_NE (view, nullptr);
+        EXPECT_EQ (view->canResize(), kResultTrue);
+
+        struct Case
+        {
+            int width, height, expectedWidth, expectedHeight;
+        };
+
+        for (const auto& c :
+             { Case { 400, 300, 520, 340 }, Case { 1600, 1000, 1400, 900 }, Case { 600, 380, 600, 380 } })
+        {
+            ViewRect rect (0, 0, c.width, c.height);
+            EXPECT_EQ (view->checkSizeConstraint (&rect), kResultTrue);
+            EXPECT_EQ (std::make_pair (rect.getWidth(), rect.getHeight()),
+                       std::make_pair (c.expectedWidth, c.expectedHeight))
+                << c.width << " x " << c.height;
+        }
+
+        ASSERT_EQ (view->setFrame (&frame), kResultTrue);
+        ASSERT_EQ (view->attached (window.parentHandle(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        const auto pump = [&] { frame.pumpOnce(); };
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours);
+        keepScreenshot (window, "vst3-1-opened-640x400", 1260, 1010);
+
+        // Past the largest height: the layout stays at 900 px, the rest is
+        // the background, never black.
+        ViewRect forced (0, 0, 1200, 1000);
+        EXPECT_EQ (view->onSize (&forced), kResultTrue);
+        activityWhile (std::chrono::milliseconds (500), pump);
+        keepScreenshot (window, "vst3-2-forced-1200x1000", 1260, 1010);
+        EXPECT_EQ (window.pixelAt (600, 950), backgroundPixel);
+        EXPECT_EQ (window.pixelAt (20, 995), backgroundPixel);
+        EXPECT_NE (window.pixelAt (600, 880), window.pixelAt (600, 950)) << "the history panel ends at 890 px";
+
+        EXPECT_EQ (view->removed(), kResultOk);
+        view->setFrame (nullptr);
+    }
+
+    stop (plugin);
+}
+
 //==============================================================================
 // LV2: the host's side, from the bundle's own description and C interface.
 namespace
@@ -1236,4 +1409,161 @@ TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
     std::printf ("LV2 editors: %d opened and closed, each painted with at least %d colours\n", editorCycles,
                  fewestColours);
     findings.expectRealtimeSafe ("LV2 with editors");
+}
+
+TEST (RealtimeHost, Lv2HiddenEditorDoesNothing)
+{
+    HostWindow window (editorWidth + 160, editorHeight + 200);
+    if (! window.isOpen())
+        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+
+    Lv2Host host;
+    ASSERT_NO_FATAL_FAILURE (host.load());
+    const auto* descriptor = host.descriptor;
+    auto getUi = (const LV2UI_Descriptor* (*) (uint32_t)) dlsym (host.library, "lv2ui_descriptor");
+    ASSERT_NE (getUi, nullptr);
+    const auto* ui = getUi (0);
+    ASSERT_NE (ui, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+    ASSERT_NE (idle, nullptr);
+
+    auto* instance = descriptor->instantiate (descriptor, 48000.0, host.bundle.c_str(), host.features);
+    ASSERT_NE (instance, nullptr);
+
+    Findings findings;
+    Lv2Audio audio (host, instance, 48000.0);
+    descriptor->activate (instance);
+    long hiddenPaints = -1, hiddenUpdates = -1;
+    double seenShare = 0.0, hiddenShare = 0.0;
+
+    {
+        AudioThread audioThread (findings, [&] (int n) { audio.run (n, findings); });
+
+        Lv2UiFeatures features (host, window.parentHandle(), instance);
+        LV2UI_Widget widget = nullptr;
+        int writes = 0;
+        const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*)
+        { ++*static_cast<int*> (controller); };
+        auto* editor = ui->instantiate (ui, descriptor->URI, host.bundle.c_str(), write, &writes, &widget,
+                                        features.all);
+        ASSERT_NE (editor, nullptr);
+
+        const auto pump = [&]
+        {
+            idle->idle (editor);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        };
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours);
+
+        const auto seen = activityWhile (std::chrono::seconds (2), pump);
+        seenShare = guiThreadShare;
+        EXPECT_GT (seen.first, 0) << "a seen editor with a tone playing did not paint";
+        EXPECT_GT (seen.second, 0) << "a seen editor did no display work";
+
+        window.setShown (false);
+        activityWhile (std::chrono::milliseconds (100), pump);
+        std::tie (hiddenPaints, hiddenUpdates) = activityWhile (hiddenWatch, pump);
+        hiddenShare = guiThreadShare;
+        EXPECT_EQ (hiddenPaints, 0) << "paints while hidden";
+        EXPECT_EQ (hiddenUpdates, 0) << "display updates while hidden";
+
+        window.setShown (true);
+        editorPaints = 0;
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours)
+            << "the editor did not paint when shown again";
+        EXPECT_GT (editorPaints.load(), 0);
+
+        ui->cleanup (editor);
+    }
+
+    descriptor->deactivate (instance);
+    descriptor->cleanup (instance);
+    std::printf ("LV2 editor: while hidden for %d s, %ld paints and %ld display updates; the host's GUI thread "
+                 "used %.2f %% of a core (%.2f %% while seen with a tone)\n",
+                 (int) hiddenWatch.count(), hiddenPaints, hiddenUpdates, 100.0 * hiddenShare, 100.0 * seenShare);
+}
+
+// Sizes as a host embedding the window (suil, for jalv and Ardour) reads and
+// requests them: the window's size hints keep the true limits and the
+// natural size through every resize, and a size forced past the limits
+// shows the editor at its limit with the rest in the background colour.
+TEST (RealtimeHost, Lv2EditorTellsItsLimitsAndKeepsThemWhateverSizeTheHostForces)
+{
+    HostWindow window (1260, 1010);
+    if (! window.isOpen())
+        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+
+    Lv2Host host;
+    ASSERT_NO_FATAL_FAILURE (host.load());
+    const auto* descriptor = host.descriptor;
+    auto getUi = (const LV2UI_Descriptor* (*) (uint32_t)) dlsym (host.library, "lv2ui_descriptor");
+    ASSERT_NE (getUi, nullptr);
+    const auto* ui = getUi (0);
+    ASSERT_NE (ui, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+    const auto* resize = static_cast<const LV2UI_Resize*> (ui->extension_data (LV2_UI__resize));
+    ASSERT_NE (idle, nullptr);
+    ASSERT_NE (resize, nullptr);
+
+    auto* instance = descriptor->instantiate (descriptor, 48000.0, host.bundle.c_str(), host.features);
+    ASSERT_NE (instance, nullptr);
+
+    {
+        Lv2UiFeatures features (host, window.parentHandle(), instance);
+        LV2UI_Widget widget = nullptr;
+        int writes = 0;
+        const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*)
+        { ++*static_cast<int*> (controller); };
+        auto* editor = ui->instantiate (ui, descriptor->URI, host.bundle.c_str(), write, &writes, &widget,
+                                        features.all);
+        ASSERT_NE (editor, nullptr);
+
+        const auto pump = [&]
+        {
+            idle->idle (editor);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        };
+        EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
+                   paintedColours);
+        keepScreenshot (window, "lv2-1-opened-640x400", 1260, 1010);
+
+        // The host resizes as a user drags its frame: inwards twice, then
+        // past the largest height. After each, the hints are the limits.
+        struct Step
+        {
+            const char* name;
+            int width, height;
+        };
+
+        for (const auto& step :
+             { Step { "opened", 640, 400 }, Step { "dragged-in", 600, 380 }, Step { "smallest", 520, 340 },
+               Step { "below-smallest", 400, 300 }, Step { "forced-1200x1000", 1200, 1000 } })
+        {
+            SCOPED_TRACE (step.name);
+            resize->ui_resize (editor, step.width, step.height);
+            activityWhile (std::chrono::milliseconds (300), pump);
+
+            EXPECT_EQ (window.sizeOf (widget), std::make_pair (step.width, step.height));
+
+            HostWindow::SizeHints hints;
+            ASSERT_TRUE (window.sizeHintsOf (widget, hints));
+            const auto limits = HostWindow::SizeHints::minSize | HostWindow::SizeHints::maxSize
+                              | HostWindow::SizeHints::baseSize;
+            EXPECT_EQ (hints.flags & limits, limits);
+            EXPECT_EQ (std::make_pair (hints.minWidth, hints.minHeight), std::make_pair (520, 340));
+            EXPECT_EQ (std::make_pair (hints.maxWidth, hints.maxHeight), std::make_pair (1400, 900));
+            EXPECT_EQ (std::make_pair (hints.baseWidth, hints.baseHeight), std::make_pair (640, 400));
+        }
+
+        keepScreenshot (window, "lv2-2-forced-1200x1000", 1260, 1010);
+        EXPECT_EQ (window.pixelAt (600, 950), backgroundPixel) << "the framework's wrapper shows black there";
+        EXPECT_EQ (window.pixelAt (20, 995), backgroundPixel);
+        EXPECT_NE (window.pixelAt (600, 880), window.pixelAt (600, 950)) << "the history panel ends at 890 px";
+
+        ui->cleanup (editor);
+    }
+
+    descriptor->cleanup (instance);
 }

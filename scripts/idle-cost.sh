@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The standalone app's whole-process CPU time on a virtual display, its
+# window's editor at a given size, with no sound and with a 445 Hz tone
+# from a JACK server on its dummy driver: utime + stime from /proc over a
+# fixed interval, as a share of one core.
+#
+# Usage: scripts/idle-cost.sh STANDALONE_APP JACK_TONE [SECONDS] [WIDTHxHEIGHT...]
+# (JACK_TONE: build/tests/standalone/orvintal_jack_tone). Default 20 s at
+# 640x400 and 1400x900. Starts and stops its own Xvfb and jackd.
+set -euo pipefail
+
+app=$1
+tone=$2
+seconds=${3:-20}
+shift $(( $# < 3 ? $# : 3 ))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(640x400 1400x900)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvintal-cost-XXXXXX")
+mkdir -p "$work/home"
+export HOME=$work/home LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES
+export JACK_DEFAULT_SERVER=orvintal-cost-$$ JACK_NO_AUDIO_RESERVATION=1
+
+xvfbPid= jackPid= appPid=
+stop() { [ -z "$1" ] || { kill "$1" 2> /dev/null || true; wait "$1" 2> /dev/null || true; }; }
+cleanup() { stop "$appPid"; stop "$jackPid"; stop "$xvfbPid"; rm -rf "$work"; }
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfbPid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 "$work/display")
+
+jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+jackPid=$!
+jack_wait --wait --timeout 10 > /dev/null
+
+"$app" > "$work/app.log" 2>&1 &
+appPid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$appPid" | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+extraW=$(( WIDTH - 640 )) extraH=$(( HEIGHT - 400 ))
+xdotool mousemove 2 2
+
+ticks=$(getconf CLK_TCK)
+# cpuTicks: the whole process's CPU time, and its main (message) thread's,
+# in clock ticks. The fields after the command's closing parenthesis.
+cpuTicks()
+{
+    local whole main
+    whole=$(sed 's/.*) //' "/proc/$appPid/stat" | awk '{ print $12 + $13 }')
+    main=$(sed 's/.*) //' "/proc/$appPid/task/$appPid/stat" | awk '{ print $12 + $13 }')
+    echo "$whole $main"
+}
+
+# share SECONDS: the app's CPU time over the next SECONDS, in % of a core:
+# the whole process, and in brackets its message thread (window and timer).
+share()
+{
+    local before after
+    before=($(cpuTicks))
+    sleep "$1"
+    after=($(cpuTicks))
+    awk -v t=$(( after[0] - before[0] )) -v m=$(( after[1] - before[1] )) -v hz="$ticks" -v s="$1" \
+        'BEGIN { printf "%.2f (message thread %.2f)", 100 * t / hz / s, 100 * m / hz / s }'
+}
+
+for size in "${sizes[@]}"; do
+    w=${size%x*} h=${size#*x}
+    xdotool windowsize "$window" $(( w + extraW )) $(( h + extraH ))
+    # The resize settles, and the last tone leaves the ten-second history.
+    sleep 12
+    silent=$(share "$seconds")
+    "$tone" ORVINTAL 445 $(( seconds + 4 )) > "$work/tone.log" &
+    tonePid=$!
+    sleep 2
+    withTone=$(share "$seconds")
+    wait "$tonePid"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "editor ${size} (window ${WIDTH}x${HEIGHT}): no sound ${silent} %, 445 Hz tone ${withTone} % of a core over ${seconds} s"
+done
