@@ -1,0 +1,63 @@
+// Every text orvintal-analyse prints or draws (its help, usage errors,
+// warnings, report and plot legend), by id, with its English and Spanish side
+// by side in one table (ToolTexts.cpp). %1, %2... in a text stand for the
+// values filled in by toolText; <L>, <H> and <D> for A4's range and default.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <initializer_list>
+
+/** The id of one text. The table in ToolTexts.cpp lists them in this order. */
+enum class ToolText
+{
+    help, // rule numbers and A4 filled in by analyseHelpText
+
+    // Usage errors; a value's name fills in needsValue's %2.
+    needsValue,
+    valueA4,
+    valueTolerance,
+    valueTime,
+    valueChannel,
+    valueJobs,
+    valuePlot,
+    valueLang,
+    csvAndJson,
+    badA4,
+    badTolerance,
+    badTime,
+    badChannel,
+    badJobs,
+    badPlotName,
+    badLang,
+    unknownOption,
+    endBeforeStart,
+    noFile,
+    standardInputTwice,
+    plotOneFile,
+    seeHelp,
+    noPlotFolder,
+
+    // Running.
+    warningLine,
+    interruptedComment,
+    interrupted,
+
+    // Decoding through FFmpeg.
+    noAudioStream,
+    unknownCodec,
+    damaged,
+    audioStreamOneOf,
+
+    count
+};
+
+/** [any thread] The text in English or Spanish, decoded from UTF-8. */
+juce::String toolText (ToolText id, bool english);
+
+/** The text with %1, %2... replaced by the values in order, in one pass, so
+    that a value is never read for placeholders itself. */
+juce::String fillIn (const juce::String& text, std::initializer_list<juce::String> values);
+
+/** toolText with its values filled in. */
+juce::String toolText (ToolText id, bool english, std::initializer_list<juce::String> values);
