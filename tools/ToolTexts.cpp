@@ -239,6 +239,44 @@ constexpr ToolTextPair texts[] = {
     { ToolText::damaged, "is damaged: its audio cannot be decoded",
       u8"est\u00e1 da\u00f1ado: no se puede decodificar su audio" },
     { ToolText::audioStreamOneOf, ", audio stream 1 of %1", ", pista de audio 1 de %1" },
+
+    { ToolText::channelOf, "channel %1 of %2", "canal %1 de %2" },
+    { ToolText::stereo, "stereo", u8"est\u00e9reo" },
+    { ToolText::channelCount, "%1 channels", "%1 canales" },
+    { ToolText::analysedPart, u8"analysed %1\u2013%2%3, ", u8"analizado %1\u2013%2%3, " },
+    { ToolText::coarsePeriod,
+      "  warning: above about 461 kHz the tuner keeps its coarse period; readings may be several cents sharp",
+      "  aviso: por encima de unos 461 kHz el afinador usa su periodo aproximado; las lecturas pueden salir "
+      "varios cents altas" },
+    { ToolText::lowRate, "  warning: at %1 Hz %2", "  aviso: a %1 Hz %2" },
+    { ToolText::lowRateBelow10k,
+      "cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 23 ct above, and the "
+      "highest notes may read an octave low",
+      u8"los cents son menos exactos: 1 ct de error como mucho hasta 500 Hz, 5 ct hasta 1 kHz, hasta 23 ct "
+      u8"por encima, y las notas m\u00e1s agudas pueden leerse una octava abajo" },
+    { ToolText::lowRateBelow14k,
+      "cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 12 ct above",
+      "los cents son menos exactos: 1 ct de error como mucho hasta 500 Hz, 5 ct hasta 1 kHz, hasta 12 ct "
+      "por encima" },
+    { ToolText::lowRateBelow20k, "cents are less exact: within 1 ct up to 1 kHz, off by up to 4 ct above",
+      "los cents son menos exactos: 1 ct de error como mucho hasta 1 kHz, hasta 4 ct por encima" },
+    { ToolText::lowRateBelow32k, "cents are less exact: within 0.5 ct up to 1 kHz, off by up to 2 ct above",
+      "los cents son menos exactos: 0,5 ct de error como mucho hasta 1 kHz, hasta 2 ct por encima" },
+    { ToolText::drift, "drift %1", "deriva %1" },
+    { ToolText::stableShare, "stable %1 %", "estable %1 %" },
+    { ToolText::noHeldNotes, "no held notes found", "no se ha encontrado ninguna nota sostenida" },
+    { ToolText::summaryOneNote, u8"%1 note, %2 within \u00b1%3 ct, mean absolute deviation %4 ct",
+      u8"%1 nota, %2 dentro de \u00b1%3 ct, desviaci\u00f3n absoluta media %4 ct" },
+    { ToolText::summaryNotes, u8"%1 notes, %2 within \u00b1%3 ct, mean absolute deviation %4 ct",
+      u8"%1 notas, %2 dentro de \u00b1%3 ct, desviaci\u00f3n absoluta media %4 ct" },
+
+    { ToolText::legendStable, "stable reading", "lectura estable" },
+    { ToolText::legendUnstable, "unstable reading", "lectura inestable" },
+    { ToolText::legendInTune, "note in tune", "nota afinada" },
+    { ToolText::legendOffPitch, "note off pitch", "nota desafinada" },
+    { ToolText::legendBand, u8"in-tune band, \u00b1%1 ct", u8"margen de afinaci\u00f3n, \u00b1%1 ct" },
+    { ToolText::plotNotWritable, "cannot be written: %1", "no se puede escribir: %1" },
+    { ToolText::plotNotWritten, "the picture could not be written", "no se pudo escribir la imagen" },
 };
 
 constexpr bool listedInOrder()

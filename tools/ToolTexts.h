@@ -49,6 +49,32 @@ enum class ToolText
     damaged,
     audioStreamOneOf,
 
+    // The report: the heading, warnings, note lines and summary.
+    channelOf,
+    stereo,
+    channelCount,
+    analysedPart, // %1–%2 are the times, %3 their unit
+    coarsePeriod,
+    lowRate, // %1 the rate, %2 one of the bands below
+    lowRateBelow10k,
+    lowRateBelow14k,
+    lowRateBelow20k,
+    lowRateBelow32k,
+    drift,
+    stableShare,
+    noHeldNotes,
+    summaryOneNote,
+    summaryNotes,
+
+    // The plot's legend and errors.
+    legendStable,
+    legendUnstable,
+    legendInTune,
+    legendOffPitch,
+    legendBand,
+    plotNotWritable,
+    plotNotWritten,
+
     count
 };
 
