@@ -240,6 +240,68 @@ constexpr ToolTextPair texts[] = {
       u8"est\u00e1 da\u00f1ado: no se puede decodificar su audio" },
     { ToolText::audioStreamOneOf, ", audio stream 1 of %1", ", pista de audio 1 de %1" },
 
+    { ToolText::standardInputUnreadable, "standard input cannot be read",
+      u8"no se puede leer la entrada est\u00e1ndar" },
+    { ToolText::isFolder, "is a folder, not an audio file", "es una carpeta, no un archivo de audio" },
+    { ToolText::noSuchFile, "no such file", "no existe" },
+    { ToolText::cannotOpen, "cannot be opened (permission denied?)", u8"no se puede abrir (\u00bfpermiso denegado?)" },
+    { ToolText::emptyFile, "empty (0 bytes)", u8"vac\u00edo (0 bytes)" },
+    { ToolText::rateRefused, "%1 file at %2 Hz: the tool reads sample rates from %3 to %4 Hz",
+      "archivo %1 a %2 Hz: la herramienta lee frecuencias de muestreo de %3 a %4 Hz" },
+    { ToolText::notAudio,
+      "not an audio file in a format the tool reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg "
+      "Vorbis, Opus, MP3, M4A/AAC, WMA, or the audio of MP4, MOV, MKV and WebM files)",
+      "no es un archivo de audio en un formato que la herramienta lea (WAV, RF64, W64, "
+      "AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3, M4A/AAC, WMA, o el audio de archivos MP4, "
+      "MOV, MKV y WebM)" },
+    { ToolText::cannotDecode, "cannot be decoded: %1", "no se puede decodificar: %1" },
+    { ToolText::sndfileNoData, "%1", "no tiene el bloque 'data' que lleva el audio" },
+    { ToolText::sndfileBadEncoding, "%1",
+      u8"su cabecera indica una codificaci\u00f3n que no se puede leer (bloque 'fmt ')" },
+    { ToolText::sndfileOther, "%1",
+      u8"cabecera da\u00f1ada o codificaci\u00f3n no admitida (libsndfile: \u00ab%1\u00bb)" },
+    { ToolText::notNumbers,
+      "holds samples that are not numbers (NaN or infinity), the first at %1; they are analysed as silence",
+      u8"contiene muestras que no son n\u00fameros (NaN o infinito), la primera a los %1; se analizan como "
+      u8"silencio" },
+    { ToolText::noChannels, "has no audio channels", "no tiene canales de audio" },
+    { ToolText::noSamples, "%1 file that holds no audio samples", "archivo %1 sin muestras de audio" },
+    { ToolText::noSuchChannelOfOne, "has %1 channel, so there is no channel %2",
+      u8"tiene %1 canal, as\u00ed que no hay canal %2" },
+    { ToolText::noSuchChannel, "has %1 channels, so there is no channel %2",
+      u8"tiene %1 canales, as\u00ed que no hay canal %2" },
+    { ToolText::headerUnfinished,
+      "its header was never finished (sizes of 0, as a recorder that was stopped or a program "
+      "writing to a pipe leaves them); analysing the %1 it holds",
+      u8"su cabecera nunca se termin\u00f3 (tama\u00f1os a 0, como los deja una grabadora detenida o un "
+      u8"programa que escribe en una tuber\u00eda); se analizan los %1 que contiene" },
+    { ToolText::headerPromisesMore,
+      "its header promises more audio than the file holds (cut short, or never finalised); analysing the %1 it "
+      "holds",
+      u8"su cabecera promete m\u00e1s audio del que contiene (cortado, o sin cerrar); se analizan los %1 que "
+      u8"contiene" },
+    { ToolText::moreTimes, "%1 more", u8"%1 m\u00e1s" },
+    { ToolText::damagedAt,
+      "damaged at %1; the decoder skipped the damaged stretches and resynchronised, and the rest is analysed",
+      u8"da\u00f1ado a los %1; el decodificador salt\u00f3 los tramos da\u00f1ados y se resincroniz\u00f3, y se "
+      u8"analiza el resto" },
+    { ToolText::extraChannels,
+      "has %1 channels; as in the plug-in only the first two are mixed (choose one with --channel)",
+      "tiene %1 canales; como en el plug-in solo se mezclan los dos primeros (elija uno con --channel)" },
+    { ToolText::startAfterEnd, "--start lies at or after the end of its %1",
+      u8"--start cae al final o despu\u00e9s del final de sus %1" },
+    { ToolText::cannotReachStart, "cannot reach --start in this file", "no se puede llegar a --start en este archivo" },
+    { ToolText::endsEarly,
+      "the audio ends early, after %1 of the %2 its header gives (cut short or damaged); analysed as far as it "
+      "goes",
+      u8"el audio termina antes, tras %1 de los %2 que indica su cabecera (cortado o da\u00f1ado); analizado "
+      u8"hasta donde llega" },
+    { ToolText::channelsCancel,
+      "its two channels cancel each other in the mix the plug-in analyses (one is the other upside "
+      "down); try --channel 1 or --channel 2",
+      "sus dos canales se anulan en la mezcla que analiza el plug-in (uno es el otro invertido); "
+      "pruebe --channel 1 o --channel 2" },
+
     { ToolText::channelOf, "channel %1 of %2", "canal %1 de %2" },
     { ToolText::stereo, "stereo", u8"est\u00e9reo" },
     { ToolText::channelCount, "%1 channels", "%1 canales" },

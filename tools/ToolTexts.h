@@ -49,6 +49,33 @@ enum class ToolText
     damaged,
     audioStreamOneOf,
 
+    // Reading a file: why it cannot be analysed, and warnings.
+    standardInputUnreadable,
+    isFolder,
+    noSuchFile,
+    cannotOpen,
+    emptyFile,
+    rateRefused, // %1 the format, %2 the rate, %3 and %4 the range
+    notAudio,
+    cannotDecode,
+    sndfileNoData, // libsndfile's reasons: its English as given (%1), or ours in Spanish
+    sndfileBadEncoding,
+    sndfileOther,
+    notNumbers,
+    noChannels,
+    noSamples,
+    noSuchChannelOfOne,
+    noSuchChannel,
+    headerUnfinished,
+    headerPromisesMore,
+    moreTimes,
+    damagedAt,
+    extraChannels,
+    startAfterEnd,
+    cannotReachStart,
+    endsEarly,
+    channelsCancel,
+
     // The report: the heading, warnings, note lines and summary.
     channelOf,
     stereo,
