@@ -11,7 +11,7 @@ function(orvintal_add_juce_test name)
     target_include_directories(${name} PRIVATE
         $<TARGET_PROPERTY:${ARG_FRAMEWORK},INCLUDE_DIRECTORIES>
         ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARG_FRAMEWORK} GTest::gtest)
+    target_link_libraries(${name} PRIVATE ${ARG_FRAMEWORK} orvintal_test_signals GTest::gtest)
     # One variable only: CTest would split a list of them. The framework
     # keeps its settings under HOME on Linux.
     set(test_home ${CMAKE_BINARY_DIR}/test-home/${name})

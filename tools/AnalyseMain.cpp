@@ -6,6 +6,7 @@
 #include "NoteTracker.h"
 #include "PitchPlot.h"
 #include "ReportText.h"
+#include "ToolTexts.h"
 #include "model/LanguageSetting.h"
 
 #include <atomic>
@@ -176,7 +177,7 @@ void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool
     callbacks.warning = [&] (const juce::String& text)
     {
         warnings.add (text);
-        job.push (true, name + (english ? ": warning: " : ": aviso: ") + text);
+        job.push (true, toolText (ToolText::warningLine, english, { name, text }));
     };
 
     AnalysisSettings settings;
@@ -272,7 +273,7 @@ int main (int argc, char* argv[])
 
     if (! parsed.ok())
     {
-        writeError (parsed.error.in (english) + (english ? " (see --help)" : " (vea --help)"));
+        writeError (toolText (ToolText::seeHelp, english, { parsed.error.in (english) }));
         return 2;
     }
 
@@ -301,10 +302,7 @@ int main (int argc, char* argv[])
             const auto folderName = options.plotFile.containsChar ('/')
                                       ? options.plotFile.upToLastOccurrenceOf ("/", false, false)
                                       : folder.getFullPathName();
-            writeError (english
-                            ? "--plot: there is no folder '" + folderName + "' to write " + plot.getFileName() + " into"
-                            : juce::String::fromUTF8 (u8"--plot: no existe la carpeta '") + folderName
-                                  + juce::String::fromUTF8 (u8"' donde escribir ") + plot.getFileName());
+            writeError (toolText (ToolText::noPlotFolder, english, { folderName, plot.getFileName() }));
             return 2;
         }
     }
@@ -413,9 +411,9 @@ int main (int argc, char* argv[])
                 if (options.output == OutputKind::json)
                     writeOut ((anythingPrinted ? "," : "") + juce::String ("{\"interrupted\":true}\n]"));
                 else if (options.output == OutputKind::csv)
-                    writeOut (english ? "# interrupted" : "# interrumpido");
+                    writeOut (toolText (ToolText::interruptedComment, english));
 
-                writeError (english ? "interrupted" : "interrumpido");
+                writeError (toolText (ToolText::interrupted, english));
                 std::fflush (stdout);
                 std::fflush (stderr);
                 std::_Exit (interruptedStatus);

@@ -1,5 +1,7 @@
 #include "FfmpegDecoder.h"
 
+#include "ToolTexts.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -14,11 +16,6 @@ extern "C"
 
 namespace
 {
-juce::String pick (bool english, const char* englishText, const char* spanishUtf8)
-{
-    return english ? juce::String (englishText) : juce::String (juce::CharPointer_UTF8 (spanishUtf8));
-}
-
 /** The libraries print their complaints about damaged input on stderr; the
     tool reports such things itself, once and in the user's language. */
 void silenceLibraries()
@@ -365,16 +362,12 @@ juce::String FfmpegDecoder::open (ByteReader reader, juce::int64 length, const j
     {
         case Stream::Failure::none: break;
         case Stream::Failure::notAudio: return {};
-        case Stream::Failure::noAudioStream:
-            return pick (english, "holds no audio stream", u8"no contiene ninguna pista de audio");
+        case Stream::Failure::noAudioStream: return toolText (ToolText::noAudioStream, english);
         case Stream::Failure::noDecoder:
-            return pick (english, "its audio is in a codec the tool cannot decode (",
-                         u8"su audio est\u00e1 en un c\u00f3dec que la herramienta no puede decodificar (")
-                 + codecNameOf (first->format->streams[first->streamIndex]->codecpar->codec_id) + ")";
+            return toolText (ToolText::unknownCodec, english,
+                             { codecNameOf (first->format->streams[first->streamIndex]->codecpar->codec_id) });
         case Stream::Failure::broken:
-        default:
-            return pick (english, "is damaged: its audio cannot be decoded",
-                         u8"est\u00e1 da\u00f1ado: no se puede decodificar su audio");
+        default: return toolText (ToolText::damaged, english);
     }
 
     std::vector<float> scratch ((size_t) 4096 * (size_t) first->channels);
@@ -412,7 +405,7 @@ juce::String FfmpegDecoder::open (ByteReader reader, juce::int64 length, const j
     formatName = container == codecName ? container : container + ", " + codecName;
 
     if (first->audioStreams > 1)
-        formatName << pick (english, ", audio stream 1 of ", u8", pista de audio 1 de ") << first->audioStreams;
+        formatName << toolText (ToolText::audioStreamOneOf, english, { juce::String (first->audioStreams) });
 
     sampleRate = first->rate;
     channels = first->channels;
@@ -421,8 +414,7 @@ juce::String FfmpegDecoder::open (ByteReader reader, juce::int64 length, const j
     auto second = std::make_unique<Stream> (byteReader, byteLength);
 
     if (second->open() != Stream::Failure::none)
-        return pick (english, "is damaged: its audio cannot be decoded",
-                     u8"est\u00e1 da\u00f1ado: no se puede decodificar su audio");
+        return toolText (ToolText::damaged, english);
 
     stream = std::move (second);
     return {};

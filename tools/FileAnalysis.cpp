@@ -1,5 +1,6 @@
 #include "FileAnalysis.h"
 #include "FfmpegDecoder.h"
+#include "ToolTexts.h"
 
 #include "analysis/InputConditioning.h"
 
@@ -231,15 +232,12 @@ juce::String formatNameOf (int format)
 juce::String spanishSndfileError (const juce::String& detail)
 {
     if (detail.contains ("No 'data' chunk"))
-        return juce::String (juce::CharPointer_UTF8 (u8"no tiene el bloque 'data' que lleva el audio"));
+        return toolText (ToolText::sndfileNoData, false);
 
     if (detail.contains ("'fmt ' chunk") || detail.contains ("encoding"))
-        return juce::String (
-            juce::CharPointer_UTF8 (u8"su cabecera indica una codificaci\u00f3n que no se puede leer (bloque 'fmt ')"));
+        return toolText (ToolText::sndfileBadEncoding, false);
 
-    return juce::String (
-               juce::CharPointer_UTF8 (u8"cabecera da\u00f1ada o codificaci\u00f3n no admitida (libsndfile: \u00ab"))
-         + detail.trimCharactersAtEnd (".") + juce::String (juce::CharPointer_UTF8 (u8"\u00bb)"));
+    return toolText (ToolText::sndfileOther, false, { detail.trimCharactersAtEnd (".") });
 }
 
 juce::String seconds2Of (double seconds, bool english)
@@ -277,8 +275,8 @@ float mixLevelDb (const juce::AudioBuffer<float>& block)
 juce::String analyseAudioFile (const juce::String& path, const juce::String& displayName,
                                const AnalysisSettings& settings, const FileAnalysisCallbacks& callbacks)
 {
-    auto tr = [&settings] (const char* englishText, const char* spanishUtf8)
-    { return settings.english ? juce::String (englishText) : juce::String (juce::CharPointer_UTF8 (spanishUtf8)); };
+    auto tr = [&settings] (ToolText id, std::initializer_list<juce::String> values = {})
+    { return toolText (id, settings.english, values); };
 
     auto warn = [&callbacks] (const juce::String& text)
     {
@@ -292,24 +290,24 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     if (path == "-")
     {
         if (! source.openStandardInput())
-            return tr ("standard input cannot be read", u8"no se puede leer la entrada est\u00e1ndar");
+            return tr (ToolText::standardInputUnreadable);
     }
     else
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
         if (file.isDirectory())
-            return tr ("is a folder, not an audio file", u8"es una carpeta, no un archivo de audio");
+            return tr (ToolText::isFolder);
 
         if (! file.existsAsFile())
-            return tr ("no such file", u8"no existe");
+            return tr (ToolText::noSuchFile);
 
         if (! source.openFile (file))
-            return tr ("cannot be opened (permission denied?)", u8"no se puede abrir (\u00bfpermiso denegado?)");
+            return tr (ToolText::cannotOpen);
     }
 
     if (source.getLength() == 0)
-        return tr ("empty (0 bytes)", u8"vac\u00edo (0 bytes)");
+        return tr (ToolText::emptyFile);
 
     // FFmpeg decodes the containers libsndfile cannot read, and MP3, which
     // it resynchronises after a damaged stretch; libsndfile the rest, and
@@ -327,10 +325,8 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
 
     auto rateRefusal = [&] (const juce::String& formatName, double rate)
     {
-        return tr ("", u8"archivo ") + formatName + tr (" file at ", " a ")
-             + juce::String ((juce::int64) std::llround (rate))
-             + tr (" Hz: the tool reads sample rates from ", u8" Hz: la herramienta lee frecuencias de muestreo de ")
-             + juce::String (minimumSampleRate, 0) + tr (" to ", " a ") + juce::String (maximumSampleRate, 0) + " Hz";
+        return tr (ToolText::rateRefused, { formatName, juce::String ((juce::int64) std::llround (rate)),
+                                            juce::String (minimumSampleRate, 0), juce::String (maximumSampleRate, 0) });
     };
 
     SF_VIRTUAL_IO io { sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell };
@@ -366,14 +362,10 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
             if (openWithFfmpeg().isNotEmpty() || ! ffmpeg.isOpen())
             {
                 if (code == SF_ERR_UNRECOGNISED_FORMAT)
-                    return tr ("not an audio file in a format the tool reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg "
-                               "Vorbis, Opus, MP3, M4A/AAC, WMA, or the audio of MP4, MOV, MKV and WebM files)",
-                               u8"no es un archivo de audio en un formato que la herramienta lea (WAV, RF64, W64, "
-                               u8"AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3, M4A/AAC, WMA, o el audio de archivos MP4, "
-                               u8"MOV, MKV y WebM)");
+                    return tr (ToolText::notAudio);
 
-                return tr ("cannot be decoded: ", u8"no se puede decodificar: ")
-                     + (settings.english ? detail.trimCharactersAtEnd (".") : spanishSndfileError (detail));
+                return tr (ToolText::cannotDecode,
+                           { settings.english ? detail.trimCharactersAtEnd (".") : spanishSndfileError (detail) });
             }
         }
     }
@@ -393,9 +385,8 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         sound.reset (sf_open_virtual (&io, SFM_READ, &info, &source));
 
         if (sound == nullptr)
-            return tr ("cannot be decoded: ", u8"no se puede decodificar: ")
-                 + (settings.english ? juce::String (sf_strerror (nullptr))
-                                     : spanishSndfileError (sf_strerror (nullptr)));
+            return tr (ToolText::cannotDecode, { settings.english ? juce::String (sf_strerror (nullptr))
+                                                                  : spanishSndfileError (sf_strerror (nullptr)) });
 
         headerMended = true;
     }
@@ -425,10 +416,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
             if (! std::isfinite (destination[i]))
             {
                 nonFiniteReported = true;
-                warn (tr ("holds samples that are not numbers (NaN or infinity), the first at ",
-                          u8"contiene muestras que no son n\u00fameros (NaN o infinito), la primera a los ")
-                      + seconds2 ((double) (at + i / numChannels) / sampleRate)
-                      + tr ("; they are analysed as silence", "; se analizan como silencio"));
+                warn (tr (ToolText::notNumbers, { seconds2 ((double) (at + i / numChannels) / sampleRate) }));
             }
         }
 
@@ -439,23 +427,18 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         return rateRefusal (formatName, sampleRate);
 
     if (numChannels < 1)
-        return tr ("has no audio channels", "no tiene canales de audio");
+        return tr (ToolText::noChannels);
 
     if (frames <= 0)
-        return tr ("", u8"archivo ") + formatName + tr (" file that holds no audio samples", " sin muestras de audio");
+        return tr (ToolText::noSamples, { formatName });
 
     if (settings.channel >= numChannels)
-        return tr ("has ", "tiene ") + juce::String (numChannels)
-             + (numChannels == 1 ? tr (" channel", " canal") : tr (" channels", " canales"))
-             + tr (", so there is no channel ", ", as\u00ed que no hay canal ") + juce::String (settings.channel + 1);
+        return tr (numChannels == 1 ? ToolText::noSuchChannelOfOne : ToolText::noSuchChannel,
+                   { juce::String (numChannels), juce::String (settings.channel + 1) });
 
     if (headerMended)
     {
-        warn (tr ("its header was never finished (sizes of 0, as a recorder that was stopped or a program "
-                  "writing to a pipe leaves them); analysing the ",
-                  u8"su cabecera nunca se termin\u00f3 (tama\u00f1os a 0, como los deja una grabadora detenida o un "
-                  u8"programa que escribe en una tuber\u00eda); se analizan los ")
-              + seconds2 ((double) frames / sampleRate) + tr (" it holds", " que contiene"));
+        warn (tr (ToolText::headerUnfinished, { seconds2 ((double) frames / sampleRate) }));
     }
     else if (sound != nullptr && ! isStreamedWav (source))
     {
@@ -463,10 +446,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
         sf_command (sound.get(), SFC_GET_LOG_INFO, log, sizeof (log));
 
         if (juce::String (log).contains ("should be"))
-            warn (tr ("its header promises more audio than the file holds (cut short, or never finalised); analysing "
-                      "the ",
-                      u8"su cabecera promete m\u00e1s audio del que contiene (cortado, o sin cerrar); se analizan los ")
-                  + seconds2 ((double) frames / sampleRate) + tr (" it holds", " que contiene"));
+            warn (tr (ToolText::headerPromisesMore, { seconds2 ((double) frames / sampleRate) }));
     }
 
     if (! ffmpeg.getDamagedTimes().empty())
@@ -478,18 +458,13 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
             at.add (seconds2 (times[i]));
 
         if (times.size() > 5)
-            at.add (juce::String ((int) times.size() - 5) + tr (" more", u8" m\u00e1s"));
+            at.add (tr (ToolText::moreTimes, { juce::String ((int) times.size() - 5) }));
 
-        warn (tr ("damaged at ", u8"da\u00f1ado a los ") + at.joinIntoString (", ")
-              + tr ("; the decoder skipped the damaged stretches and resynchronised, and the rest is analysed",
-                    u8"; el decodificador salt\u00f3 los tramos da\u00f1ados y se resincroniz\u00f3, y se analiza el "
-                    u8"resto"));
+        warn (tr (ToolText::damagedAt, { at.joinIntoString (", ") }));
     }
 
     if (numChannels > 2 && settings.channel < 0)
-        warn (tr ("has ", "tiene ") + juce::String (numChannels)
-              + tr (" channels; as in the plug-in only the first two are mixed (choose one with --channel)",
-                    u8" canales; como en el plug-in solo se mezclan los dos primeros (elija uno con --channel)"));
+        warn (tr (ToolText::extraChannels, { juce::String (numChannels) }));
 
     // The plug-in's own rule decides the mix: a mono layout feeds channel 0,
     // a stereo one the mean of channels 0 and 1, and nothing reads further.
@@ -517,9 +492,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
                                                      : frames;
 
     if (endFrame <= firstFrame)
-        return tr ("--start lies at or after the end of its ",
-                   u8"--start cae al final o despu\u00e9s del final de sus ")
-             + seconds2 ((double) frames / sampleRate);
+        return tr (ToolText::startAfterEnd, { seconds2 ((double) frames / sampleRate) });
 
     AudioFileDescription description;
     description.name = displayName;
@@ -545,7 +518,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
             const auto got = decodeFrames (skip.data(), juce::jmin (left, (juce::int64) 4096));
 
             if (got <= 0)
-                return tr ("cannot reach --start in this file", u8"no se puede llegar a --start en este archivo");
+                return tr (ToolText::cannotReachStart);
 
             left -= got;
         }
@@ -570,11 +543,8 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
 
         if (got <= 0)
         {
-            warn (tr ("the audio ends early, after ", u8"el audio termina antes, tras ")
-                  + seconds2 ((double) position / sampleRate) + tr (" of the ", " de los ")
-                  + seconds2 ((double) frames / sampleRate)
-                  + tr (" its header gives (cut short or damaged); analysed as far as it goes",
-                        u8" que indica su cabecera (cortado o da\u00f1ado); analizado hasta donde llega"));
+            warn (tr (ToolText::endsEarly,
+                      { seconds2 ((double) position / sampleRate), seconds2 ((double) frames / sampleRate) }));
             break;
         }
 
@@ -642,10 +612,7 @@ juce::String analyseAudioFile (const juce::String& path, const juce::String& dis
     // nothing in the mix the plug-in analyses (-20 dB or less).
     if (channelsFed == 2 && channelEnergy > 1.0e-8 * (double) (position - firstFrame)
         && mixEnergy < 0.01 * channelEnergy)
-        warn (tr ("its two channels cancel each other in the mix the plug-in analyses (one is the other upside "
-                  "down); try --channel 1 or --channel 2",
-                  u8"sus dos canales se anulan en la mezcla que analiza el plug-in (uno es el otro invertido); "
-                  u8"pruebe --channel 1 o --channel 2"));
+        warn (tr (ToolText::channelsCancel));
 
     return {};
 }

@@ -1,5 +1,6 @@
 #include "PitchPlot.h"
 
+#include "ToolTexts.h"
 #include "model/NoteLogic.h"
 #include "paint/Palette.h"
 
@@ -257,15 +258,12 @@ juce::Image drawPitchPlot (const AudioFileDescription& file, const std::vector<A
     };
 
     const bool english = style.english;
-    legend (ui::palette::text.withAlpha (0.9f), english ? "stable reading" : "lectura estable");
-    legend (ui::palette::textDim.withAlpha (0.5f), english ? "unstable reading" : "lectura inestable");
-    legend (ui::palette::turquoise, english ? "note in tune" : "nota afinada");
-    legend (ui::palette::sand, english ? "note off pitch" : "nota desafinada");
+    legend (ui::palette::text.withAlpha (0.9f), toolText (ToolText::legendStable, english));
+    legend (ui::palette::textDim.withAlpha (0.5f), toolText (ToolText::legendUnstable, english));
+    legend (ui::palette::turquoise, toolText (ToolText::legendInTune, english));
+    legend (ui::palette::sand, toolText (ToolText::legendOffPitch, english));
     legend (ui::palette::turquoise.withAlpha (0.25f),
-            (english ? juce::String ("in-tune band, ")
-                     : juce::String (juce::CharPointer_UTF8 ("margen de afinaci\xc3\xb3n, ")))
-                + juce::String (juce::CharPointer_UTF8 ("\xc2\xb1"))
-                + report::formatNumber (style.toleranceCents, 1, english) + " ct");
+            toolText (ToolText::legendBand, english, { report::formatNumber (style.toleranceCents, 1, english) }));
 
     return image;
 }
@@ -280,13 +278,12 @@ juce::String writePitchPlot (const juce::File& png, const AudioFileDescription& 
     juce::FileOutputStream stream (png);
 
     if (! stream.openedOk())
-        return (style.english ? "cannot be written: " : "no se puede escribir: ")
-             + stream.getStatus().getErrorMessage();
+        return toolText (ToolText::plotNotWritable, style.english, { stream.getStatus().getErrorMessage() });
 
     juce::PNGImageFormat format;
 
     if (! format.writeImageToStream (image, stream))
-        return style.english ? "the picture could not be written" : juce::String ("no se pudo escribir la imagen");
+        return toolText (ToolText::plotNotWritten, style.english);
 
     stream.flush();
     return {};

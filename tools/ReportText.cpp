@@ -1,5 +1,6 @@
 #include "ReportText.h"
 
+#include "ToolTexts.h"
 #include "model/NoteLogic.h"
 #include "model/Utf8.h"
 #include "paint/Palette.h"
@@ -9,11 +10,6 @@
 
 namespace
 {
-juce::String pick (bool english, const char* englishText, const char* spanishText)
-{
-    return utf8 (english ? englishText : spanishText);
-}
-
 /** printf in the C notation whatever the locale: the tool never calls
     setlocale for LC_NUMERIC, so "%g" writes a decimal point. */
 juce::String printed (const char* format, double value)
@@ -26,16 +22,16 @@ juce::String printed (const char* format, double value)
 juce::String channelsText (const AudioFileDescription& file, bool english)
 {
     if (file.channel >= 0)
-        return pick (english, "channel ", "canal ") + juce::String (file.channel + 1) + pick (english, " of ", " de ")
-             + juce::String (file.numChannels);
+        return toolText (ToolText::channelOf, english,
+                         { juce::String (file.channel + 1), juce::String (file.numChannels) });
 
     if (file.numChannels == 1)
         return "mono";
 
     if (file.numChannels == 2)
-        return pick (english, "stereo", u8"est\u00e9reo");
+        return toolText (ToolText::stereo, english);
 
-    return juce::String (file.numChannels) + pick (english, " channels", " canales");
+    return toolText (ToolText::channelCount, english, { juce::String (file.numChannels) });
 }
 
 /** The tolerance as written in the summary: no decimals when whole. */
@@ -122,9 +118,9 @@ juce::String heading (const AudioFileDescription& file, const ReportStyle& style
     if (file.startSeconds > 0.0 || file.endSeconds < file.durationSeconds - 1.0e-9)
     {
         const bool minutes = file.endSeconds >= 60.0 - 0.005;
-        text << pick (english, "analysed ", "analizado ") << formatTime (file.startSeconds, english, minutes)
-             << utf8 (u8"\u2013") << formatTime (file.endSeconds, english, minutes) << timeUnit (file.endSeconds)
-             << ", ";
+        text << toolText (ToolText::analysedPart, english,
+                          { formatTime (file.startSeconds, english, minutes),
+                            formatTime (file.endSeconds, english, minutes), timeUnit (file.endSeconds) });
     }
 
     return text + noteName (69, english) + " = " + juce::String (style.a4) + " Hz)";
@@ -135,11 +131,7 @@ juce::String coarsePeriodWarning (const AudioFileDescription& file, bool english
     if (! file.coarsePeriod)
         return {};
 
-    return pick (
-        english,
-        "  warning: above about 461 kHz the tuner keeps its coarse period; readings may be several cents sharp",
-        "  aviso: por encima de unos 461 kHz el afinador usa su periodo aproximado; las lecturas pueden salir "
-        "varios cents altas");
+    return toolText (ToolText::coarsePeriod, english);
 }
 
 juce::String lowRateWarning (const AudioFileDescription& file, bool english)
@@ -149,29 +141,20 @@ juce::String lowRateWarning (const AudioFileDescription& file, bool english)
     struct Band
     {
         double below;
-        const char* englishText;
-        const char* spanishText;
+        ToolText text;
     };
 
     static const Band bands[] = {
-        { 10000.0,
-          "cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 23 ct above, and the "
-          "highest notes may read an octave low",
-          u8"los cents son menos exactos: 1 ct de error como mucho hasta 500 Hz, 5 ct hasta 1 kHz, hasta 23 ct "
-          u8"por encima, y las notas m\u00e1s agudas pueden leerse una octava abajo" },
-        { 14000.0, "cents are less exact: within 1 ct up to 500 Hz, 5 ct up to 1 kHz, off by up to 12 ct above",
-          u8"los cents son menos exactos: 1 ct de error como mucho hasta 500 Hz, 5 ct hasta 1 kHz, hasta 12 ct "
-          u8"por encima" },
-        { 20000.0, "cents are less exact: within 1 ct up to 1 kHz, off by up to 4 ct above",
-          u8"los cents son menos exactos: 1 ct de error como mucho hasta 1 kHz, hasta 4 ct por encima" },
-        { 32000.0, "cents are less exact: within 0.5 ct up to 1 kHz, off by up to 2 ct above",
-          u8"los cents son menos exactos: 0,5 ct de error como mucho hasta 1 kHz, hasta 2 ct por encima" },
+        { 10000.0, ToolText::lowRateBelow10k },
+        { 14000.0, ToolText::lowRateBelow14k },
+        { 20000.0, ToolText::lowRateBelow20k },
+        { 32000.0, ToolText::lowRateBelow32k },
     };
 
     for (const auto& band : bands)
         if (file.sampleRate < band.below)
-            return pick (english, "  warning: at ", "  aviso: a ") + formatNumber (file.sampleRate, 0, english) + " Hz "
-                 + pick (english, band.englishText, band.spanishText);
+            return toolText (ToolText::lowRate, english,
+                             { formatNumber (file.sampleRate, 0, english), toolText (band.text, english) });
 
     return {};
 }
@@ -200,9 +183,9 @@ juce::StringArray noteLines (const std::vector<HeldNote>& notes, const ReportSty
         auto signedWhole = [english] (double cents)
         { return (cents >= 0.5 ? "+" : "") + formatNumber (cents, 0, english); };
         c.range = signedWhole (note.lowestCents) + ".." + signedWhole (note.highestCents);
-        c.drift = pick (english, "drift ", "deriva ") + signedWhole (note.driftCents);
-        c.stable = pick (english, "stable ", "estable ")
-                 + formatNumber (std::round (100.0 * note.stableShare), 0, english) + " %";
+        c.drift = toolText (ToolText::drift, english, { signedWhole (note.driftCents) });
+        c.stable = toolText (ToolText::stableShare, english,
+                             { formatNumber (std::round (100.0 * note.stableShare), 0, english) });
 
         // Widths count characters, not bytes, so the columns line up with
         // the multi-byte sharps and minus signs.
@@ -230,7 +213,7 @@ juce::String summary (const std::vector<HeldNote>& notes, const ReportStyle& sty
     const bool english = style.english;
 
     if (notes.empty())
-        return "  " + pick (english, "no held notes found", "no se ha encontrado ninguna nota sostenida");
+        return "  " + toolText (ToolText::noHeldNotes, english);
 
     int inTune = 0;
     double absoluteSum = 0.0;
@@ -245,13 +228,9 @@ juce::String summary (const std::vector<HeldNote>& notes, const ReportStyle& sty
     const auto meanDeviation = formatNumber (absoluteSum / count, 1, english);
     const auto tolerance = toleranceText (style.toleranceCents, english);
 
-    if (english)
-        return "  " + juce::String (count) + (count == 1 ? " note, " : " notes, ") + juce::String (inTune)
-             + utf8 (u8" within \u00b1") + tolerance + " ct, mean absolute deviation " + meanDeviation + " ct";
-
-    return "  " + juce::String (count) + (count == 1 ? " nota, " : " notas, ") + juce::String (inTune)
-         + utf8 (u8" dentro de \u00b1") + tolerance + utf8 (u8" ct, desviaci\u00f3n absoluta media ") + meanDeviation
-         + " ct";
+    return "  "
+         + toolText (count == 1 ? ToolText::summaryOneNote : ToolText::summaryNotes, english,
+                     { juce::String (count), juce::String (inTune), tolerance, meanDeviation });
 }
 } // namespace report
 

@@ -5,6 +5,7 @@
 #include "FileAnalysis.h"
 #include "NoteTracker.h"
 #include "ReportText.h"
+#include "support/Signals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -35,10 +36,8 @@ const juce::File& benchmarkFile()
             const double local = t - index * 1.5;
             const double f0 = notesHz[index % 8] * (1.0 + 0.002 * (index % 3 - 1));
             const double envelope = local < 1.3 ? std::exp (-local / 0.8) : 0.0;
-            double x = 0.0;
-
-            for (int k = 1; k <= 5; ++k)
-                x += std::sin (juce::MathConstants<double>::twoPi * k * f0 * local) / k;
+            const double x = test_signals::partials (juce::MathConstants<double>::twoPi * f0 * local,
+                                                     { 1.0, 1.0 / 2.0, 1.0 / 3.0, 1.0 / 4.0, 1.0 / 5.0 });
 
             const auto hiss = 0.003f * (noise.nextFloat() - 0.5f);
             audio.setSample (0, i, (float) (0.3 * envelope * x) + hiss);
@@ -142,8 +141,7 @@ const juce::StringArray& shortFiles()
             for (int i = 0; i < length; ++i)
             {
                 const double t = i / rate;
-                audio.setSample (
-                    0, i, (float) (0.3 * std::exp (-t / 0.8) * std::sin (juce::MathConstants<double>::twoPi * f0 * t)));
+                audio.setSample (0, i, (float) (0.3 * std::exp (-t / 0.8) * test_signals::sineAt (f0, t)));
             }
 
             const auto file = folder.getChildFile ("short" + juce::String (f) + ".wav");

@@ -3,6 +3,7 @@
 // the graph draws a segment for each of its 938 pairs.
 #include "paint/ViewChanges.h"
 #include "paint/WindowPainting.h"
+#include "support/Signals.h"
 
 #include "BinaryData.h"
 
@@ -38,8 +39,8 @@ std::unique_ptr<PitchAnalyser> analyserWithVaryingTone()
     for (int j = 0; j < 1024; ++j)
     {
         const double t = j * secondsPerReading;
-        const double cents = 20.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t) + 2.0 * t - 10.0;
-        const double confidence = 0.65 + 0.35 * std::sin (juce::MathConstants<double>::twoPi * 0.3 * t);
+        const double cents = 20.0 * test_signals::sineAt (5.0, t) + 2.0 * t - 10.0;
+        const double confidence = 0.65 + 0.35 * test_signals::sineAt (0.3, t);
         analyser->history.append ((float) (440.0 * std::pow (2.0, cents / 1200.0)), (float) confidence);
     }
 

@@ -41,12 +41,11 @@ std::vector<Segment> signalBank (double sampleRate)
 
     // an exponential glide from 80 Hz up three octaves, with a little noise
     std::vector<float> part (length);
-    double phase = 0.0;
+    test_signals::Oscillator glide (sampleRate);
     for (size_t i = 0; i < length; ++i)
     {
         const double t = (double) i / sampleRate;
-        phase += 2.0 * M_PI * (80.0 * std::pow (8.0, t / 0.6)) / sampleRate;
-        part[i] = (float) (0.4 * std::sin (phase) + 0.05 * noise.next());
+        part[i] = (float) (0.4 * glide.advance (80.0 * std::pow (8.0, t / 0.6)) + 0.05 * noise.next());
     }
     bank.push_back ({ "glide-80-640Hz", part });
 
@@ -54,7 +53,7 @@ std::vector<Segment> signalBank (double sampleRate)
     for (size_t i = 0; i < length; ++i)
     {
         const double t = (double) i / sampleRate;
-        part[i] = (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * t + 0.8 * std::sin (2.0 * M_PI * 5.5 * t)));
+        part[i] = (float) (0.3 * test_signals::sineAt (196.0, t, 0.8 * test_signals::sineAt (5.5, t)));
     }
     bank.push_back ({ "vibrato-196Hz", part });
 

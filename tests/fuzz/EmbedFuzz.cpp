@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <memory>
 
 namespace
 {
@@ -29,54 +28,6 @@ void fail (const char* what, int msg)
     std::fprintf (stderr, "embed fuzz: %s (message 0x%x)\n", what, msg);
     std::abort();
 }
-
-/** A bitmap over exactly rows x row span pixels, so that the address
-    sanitizer catches the first pixel past it; pixels outside the rows start
-    as a sentinel so that stray writes inside the span show. */
-class ExactBitmap final : public reaper::REAPER_FXEMBED_IBitmap
-{
-public:
-    static constexpr unsigned int sentinel = 0x5a5a5a5au;
-
-    ExactBitmap (int w, int h, int span, bool isFlipped, std::intptr_t advisoryScale, bool withoutBits)
-        : width (w), height (h), rowSpan (span), flipped (isFlipped), scale (advisoryScale), nullBits (withoutBits),
-          count ((size_t) std::max (h, 0) * (size_t) std::max (span, std::max (w, 0))),
-          pixels (new unsigned int[std::max<size_t> (count, 1)])
-    {
-        std::fill (pixels.get(), pixels.get() + count, sentinel);
-    }
-
-    unsigned int* getBits() override { return nullBits ? nullptr : pixels.get(); }
-    int getWidth() override { return width; }
-    int getHeight() override { return height; }
-    int getRowSpan() override { return rowSpan; }
-    bool isFlipped() override { return flipped; }
-    bool resize (int, int) override { return false; }
-    std::intptr_t Extended (int id, void*) override { return id == reaper::getAdvisoryScaling ? scale : 0; }
-
-    /** After a paint that returned `painted`: every pixel of the rows opaque
-        and the row padding untouched, or, when refused, nothing touched. */
-    bool writtenAsPromised (bool painted) const
-    {
-        for (size_t i = 0; i < count; ++i)
-        {
-            const bool inRow = painted && (int) (i % (size_t) std::max (rowSpan, 1)) < width;
-
-            if (inRow ? (pixels[i] >> 24) != 0xffu : pixels[i] != sentinel)
-                return false;
-        }
-
-        return true;
-    }
-
-private:
-    const int width, height, rowSpan;
-    const bool flipped;
-    const std::intptr_t scale;
-    const bool nullBits;
-    const size_t count;
-    std::unique_ptr<unsigned int[]> pixels;
-};
 
 // Bitmaps stay small enough that one paint under the sanitizers takes
 // milliseconds: at most this many pixels, though a side may exceed the
@@ -169,7 +120,10 @@ void paint (FuzzedDataProvider& input, reaper::IReaperUIEmbedInterface& ui)
                                               : input.ConsumeIntegral<std::intptr_t>();
     const bool nullBits = input.ConsumeIntegralInRange (0, 31) == 0;
 
-    ExactBitmap bitmap (w, h, span, flipped, advisory, nullBits);
+    // Exactly the memory of the rows, so that the address sanitizer catches
+    // the first pixel past them.
+    fakereaper::Bitmap bitmap (w, h, span, flipped, advisory, fakereaper::Bitmap::Memory::exact);
+    bitmap.nullBits = nullBits;
     auto info = anyDrawInfo (input);
     const auto result = ui.embed_message (reaper::embedMessage::paint, fakereaper::asParm (&bitmap),
                                           fakereaper::asParm (&info));

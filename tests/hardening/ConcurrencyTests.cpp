@@ -15,6 +15,7 @@
 #include "plugin/OrvintalAudioProcessor.h"
 #include "reaper/FakeReaper.h"
 #include "plugin/ReaperEmbed.h"
+#include "support/Signals.h"
 
 #include <atomic>
 #include <cmath>
@@ -259,7 +260,7 @@ void runAudioThread (OrvintalAudioProcessor& processor, lv2inline::InlineDisplay
 {
     juce::AudioBuffer<float> buffer (2, 4096);
     juce::MidiBuffer midi;
-    double phase = 0.0;
+    test_signals::Oscillator tone (48000.0);
     const int sizes[] = { 1, 64, 4096, 511, 2048, 128, 3000 };
 
     for (int b = 0; b < blocks; ++b)
@@ -268,8 +269,7 @@ void runAudioThread (OrvintalAudioProcessor& processor, lv2inline::InlineDisplay
 
         for (int i = 0; i < size; ++i)
         {
-            const auto x = (float) (0.5 * std::sin (phase));
-            phase += juce::MathConstants<double>::twoPi * 220.0 / 48000.0;
+            const auto x = (float) (0.5 * tone.next (220.0));
             buffer.setSample (0, i, x);
             buffer.setSample (1, i, x);
         }

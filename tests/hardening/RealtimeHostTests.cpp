@@ -13,6 +13,7 @@
 
 #include "AudioThreadGuard.h"
 #include "HostWindow.h"
+#include "support/Signals.h"
 
 // This file defines the interface identifiers it uses.
 #define INIT_CLASS_IID
@@ -141,7 +142,7 @@ void fillInput (std::vector<std::vector<float>>& channels, long& position, int n
     for (int i = 0; i < n; ++i, ++position)
     {
         const auto x = position % 4999 == 0 ? std::nanf ("")
-                                            : (float) (0.5 * std::sin (2.0 * M_PI * 220.0 * (double) position / rate));
+                                            : (float) test_signals::sineAtSample (220.0, (double) position, rate, 0.5);
         channels[0][(size_t) i] = x;
         channels[1][(size_t) i] = x;
     }

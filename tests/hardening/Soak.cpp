@@ -11,6 +11,7 @@
 // slower than MIN_SPEED times real time. Prints the figures.
 #include "model/NoteLogic.h"
 #include "plugin/OrvintalAudioProcessor.h"
+#include "support/Signals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -252,7 +253,7 @@ int main (int argc, char** argv)
         const double frequency = 40.0 * std::pow (45.0, uniform (random)); // 40..1800 Hz
         const double amplitude = 0.05 + 0.85 * uniform (random);
         const auto samples = (long) (seconds * rate);
-        double phase = 0.0;
+        test_signals::Oscillator tone (rate, test_signals::Oscillator::Wrap::subtractOnce);
 
         for (long done = 0; done < samples; done += blockSize)
         {
@@ -264,12 +265,7 @@ int main (int argc, char** argv)
                 switch (kind)
                 {
                     case Segment::tone:
-                    case Segment::toneWithBadBursts:
-                        x = (float) (amplitude * std::sin (phase));
-                        phase += juce::MathConstants<double>::twoPi * frequency / rate;
-                        if (phase > juce::MathConstants<double>::twoPi)
-                            phase -= juce::MathConstants<double>::twoPi;
-                        break;
+                    case Segment::toneWithBadBursts: x = (float) (amplitude * tone.next (frequency)); break;
                     case Segment::noise: x = (float) (amplitude * (2.0 * uniform (random) - 1.0)); break;
                     case Segment::silence: break;
                     case Segment::denormals:

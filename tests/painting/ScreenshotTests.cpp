@@ -2,6 +2,7 @@
 // in both languages, before any note, with a stable note and with a held
 // one: PNG files in the build tree for people to look at.
 #include "painting/PaintingTestSupport.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ void appendPerformance (PitchAnalyser& analyser, bool silenceAtTheEnd)
     for (int j = 0; j < 1024; ++j)
     {
         const double t = j * spr;
-        const double vibrato = 4.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t); // cents
+        const double vibrato = 4.0 * test_signals::sineAt (5.0, t); // cents
 
         if (j < 380)
             analyser.history.append (frequencyAt (6.0 + vibrato), j < 3 ? 0.25f * (float) (j + 1) : 0.95f);

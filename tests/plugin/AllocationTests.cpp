@@ -6,6 +6,7 @@
 #include "PluginTestSupport.h"
 #include "plugin/OrvintalAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <cmath>
 #include <limits>
@@ -41,8 +42,9 @@ TEST (Allocation, ProcessBlockAllocatesNothing)
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (ch, i,
-                                      (index + i) % 997 == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                                             : (float) std::sin (0.0313 * (index + i)));
+                                      (index + i) % 997 == 0
+                                          ? std::numeric_limits<float>::quiet_NaN()
+                                          : (float) test_signals::sineAtSample (220.0, index + i, 44100.0));
             index += blockSize;
 
             // A view of the buffer with the block's size: no allocation here.

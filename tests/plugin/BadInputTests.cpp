@@ -4,6 +4,7 @@
 
 #include "PluginTestSupport.h"
 #include "plugin/OrvintalAudioProcessor.h"
+#include "support/Signals.h"
 
 #include <cmath>
 #include <limits>
@@ -43,8 +44,7 @@ TEST (BadInput, ProcessingBeforePrepareToPlayIsAnalysedAt48kHz)
     juce::MidiBuffer midi;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i,
-                              (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / 48000.0)));
+            buffer.setSample (ch, i, (float) test_signals::sineAtSample (330.0, i, 48000.0, 0.5));
     processor.processBlock (buffer, midi);
     EXPECT_NEAR (processor.analyser.reading.frequency.load(), 330.0f, 1.5f);
 }
@@ -107,8 +107,7 @@ TEST (BadInput, ExtremeSampleRates)
         juce::MidiBuffer midi;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i,
-                                  (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate)));
+                buffer.setSample (ch, i, (float) test_signals::sineAtSample (220.0, i, rate, 0.5));
         processor.processBlock (buffer, midi);
         EXPECT_NEAR (processor.analyser.reading.frequency.load(), 220.0f, 2.0f);
     }

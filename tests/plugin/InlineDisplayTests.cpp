@@ -8,6 +8,7 @@
 
 #include "paint/Palette.h"
 #include "plugin/Lv2InlineDisplay.h"
+#include "support/Signals.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -103,7 +104,7 @@ struct Instance
     std::vector<bool> atomIsOutput;
     std::vector<int> inputAudio;
     long position = 0;
-    double phase = 0.0;
+    test_signals::Oscillator oscillator { rate, test_signals::Oscillator::Wrap::modulo };
     LV2_URID chunk = 0, sequence = 0;
 
     Instance (Host& host, bool withQueueDraw)
@@ -182,8 +183,9 @@ struct Instance
             for (int n = 0; n < block; ++n)
             {
                 const double f = frequencyAt ((double) (b * block + n) / rate);
-                phase = f > 0.0 ? std::fmod (phase + 2.0 * M_PI * f / rate, 2.0 * M_PI) : 0.0;
-                const float x = f > 0.0 ? (float) (0.5 * std::sin (phase)) : 0.0f;
+                if (f <= 0.0)
+                    oscillator.reset();
+                const float x = f > 0.0 ? (float) (0.5 * oscillator.advance (f)) : 0.0f;
 
                 for (int port : inputAudio)
                     audio[(size_t) port][(size_t) n] = x;

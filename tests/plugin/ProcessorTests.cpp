@@ -4,6 +4,7 @@
 
 #include "PluginTestSupport.h"
 #include "plugin/OrvintalAudioProcessor.h"
+#include "support/Signals.h"
 
 #include <cmath>
 #include <functional>
@@ -79,7 +80,7 @@ void run (OrvintalAudioProcessor& processor, int channels, double seconds,
 
 float sine (double hz, int index, double sampleRate = 48000.0)
 {
-    return (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * index / sampleRate));
+    return (float) test_signals::sineAtSample (hz, index, sampleRate, 0.5);
 }
 } // namespace
 

@@ -177,11 +177,23 @@ public:
 
     static constexpr int sameAsWidth = std::numeric_limits<int>::min();
 
-    Bitmap (int w, int h, int span = sameAsWidth, bool isFlipped = false, std::intptr_t advisoryScale = 0)
+    /** The memory behind the pixels: one sentinel pixel past the rows, so
+        that a write just past them shows without a sanitizer; or exactly the
+        rows (one pixel when there are none, so the bits are never null), so
+        that the address sanitizer catches the first pixel past them. */
+    enum class Memory
+    {
+        sentinelAfter,
+        exact
+    };
+
+    Bitmap (int w, int h, int span = sameAsWidth, bool isFlipped = false, std::intptr_t advisoryScale = 0,
+            Memory memory = Memory::sentinelAfter)
         : width (w), height (h), rowSpan (span == sameAsWidth ? w : span), flipped (isFlipped), scale (advisoryScale)
     {
         const auto rows = (size_t) std::max (h, 0), columns = (size_t) std::max (rowSpan, std::max (w, 0));
-        pixels.assign (rows * columns + 1, sentinel);
+        count = rows * columns;
+        pixels.assign (memory == Memory::exact ? std::max<size_t> (count, 1) : count + 1, sentinel);
     }
 
     unsigned int* getBits() override { return nullBits ? nullptr : pixels.data(); }
@@ -199,10 +211,26 @@ public:
         return pixels[(size_t) row * (size_t) rowSpan + (size_t) x];
     }
 
+    /** After a paint that returned `painted`: every pixel of the rows opaque
+        and the row padding untouched, or, when refused, nothing touched. */
+    bool writtenAsPromised (bool painted) const
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const bool inRow = painted && (int) (i % (size_t) std::max (rowSpan, 1)) < width;
+
+            if (inRow ? (pixels[i] >> 24) != 0xffu : pixels[i] != sentinel)
+                return false;
+        }
+
+        return true;
+    }
+
     int width, height, rowSpan;
     bool flipped;
     std::intptr_t scale;
     bool nullBits = false;
+    size_t count = 0; // pixels of the rows and their padding
     std::vector<unsigned int> pixels;
 };
 

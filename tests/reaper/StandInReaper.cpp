@@ -14,6 +14,7 @@
 
 #include "model/LanguageSetting.h"
 #include "plugin/OrvintalAudioProcessor.h"
+#include "support/Signals.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -184,10 +185,8 @@ struct Instance
         for (int done = 0; done < (int) (seconds * sampleRate); done += blockSize)
         {
             for (int i = 0; i < blockSize; ++i)
-                left[(size_t) i] = right[(size_t) i] = (float) (0.4
-                                                                * std::sin (juce::MathConstants<double>::twoPi
-                                                                            * frequency * (double) phase++
-                                                                            / sampleRate));
+                left[(size_t) i] = right[(size_t) i] = (float) test_signals::sineAtSample (frequency, (double) phase++,
+                                                                                           sampleRate, 0.4);
 
             Vst::AudioBusBuffers in {}, out {};
             in.numChannels = out.numChannels = 2;

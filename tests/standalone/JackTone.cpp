@@ -6,6 +6,8 @@
 // Usage: jack-tone CLIENT FREQUENCY_HZ SECONDS
 // Waits up to 20 s for CLIENT's ports to appear. Prints "peak VALUE" and
 // exits with 0 after playing, or exits with 1 on a usage or JACK error.
+#include "support/Signals.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -19,13 +21,12 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr float amplitude = 0.25f; // -12 dBFS: well above the analyser's silence gate
 
 jack_port_t* outputPort = nullptr;
 jack_port_t* inputPort = nullptr;
-double phase = 0.0;     // [rad], touched by the process callback only
-double phaseStep = 0.0; // [rad per sample], set before activation
+double frequency = 0.0;                    // [Hz], set before activation
+test_signals::Oscillator tone { 48000.0 }; // made at JACK's rate before activation; then the process callback's own
 std::atomic<bool> listening { false };
 std::atomic<float> peakHeard { 0.0f };
 
@@ -35,8 +36,7 @@ int process (jack_nframes_t frames, void*)
 
     for (jack_nframes_t i = 0; i < frames; ++i)
     {
-        out[i] = amplitude * (float) std::sin (phase);
-        phase = std::fmod (phase + phaseStep, twoPi);
+        out[i] = amplitude * (float) tone.next (frequency);
     }
 
     if (listening.load())
@@ -86,7 +86,7 @@ int main (int argc, char** argv)
     }
 
     const std::string target = argv[1];
-    const double frequency = std::atof (argv[2]);
+    frequency = std::atof (argv[2]);
     const double seconds = std::atof (argv[3]);
 
     jack_status_t status {};
@@ -98,7 +98,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    phaseStep = twoPi * frequency / (double) jack_get_sample_rate (client);
+    tone = test_signals::Oscillator ((double) jack_get_sample_rate (client), test_signals::Oscillator::Wrap::modulo);
     outputPort = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     inputPort = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback (client, process, nullptr);

@@ -6,6 +6,7 @@
 
 #include "hardening/AudioThreadGuard.h"
 #include "plugin/OrvintalAudioProcessor.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,13 @@ struct Blocks
     std::vector<std::vector<float>> out { channelCount, std::vector<float> (blockSize) };
     const float* inputs[channelCount] { in[0].data(), in[1].data() };
     float* outputs[channelCount] { out[0].data(), out[1].data() };
-    double phase = 0.0;
+    test_signals::Oscillator tone { sampleRate, test_signals::Oscillator::Wrap::modulo };
 
     void next()
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            in[0][(size_t) i] = in[1][(size_t) i] = 0.25f * (float) std::sin (phase);
-            phase = std::fmod (phase + 2.0 * juce::MathConstants<double>::pi * 445.0 / sampleRate,
-                               2.0 * juce::MathConstants<double>::pi);
+            in[0][(size_t) i] = in[1][(size_t) i] = 0.25f * (float) tone.next (445.0);
         }
 
         for (auto& channel : out)

@@ -52,6 +52,62 @@ std::vector<float> tone (double frequency, double sampleRate, double seconds, in
     return samples;
 }
 
+double phaseAtSample (double frequency, double index, double sampleRate) noexcept
+{
+    return twoPi * frequency * index / sampleRate;
+}
+
+double sineAtSample (double frequency, double index, double sampleRate, double amplitude) noexcept
+{
+    return amplitude * std::sin (phaseAtSample (frequency, index, sampleRate));
+}
+
+double sineAt (double frequency, double seconds, double phase) noexcept
+{
+    return std::sin (twoPi * frequency * seconds + phase);
+}
+
+double partials (double phase, std::initializer_list<double> amplitudes) noexcept
+{
+    double v = 0.0;
+    double h = 1.0;
+    for (const double amplitude : amplitudes)
+    {
+        v += amplitude * std::sin (h * phase);
+        h += 1.0;
+    }
+    return v;
+}
+
+void Oscillator::step (double frequency) noexcept
+{
+    const double increment = twoPi * frequency / rate;
+
+    switch (wrapping)
+    {
+        case Wrap::none: phase += increment; break;
+        case Wrap::modulo: phase = std::fmod (phase + increment, twoPi); break;
+        case Wrap::subtractOnce:
+            phase += increment;
+            if (phase > twoPi)
+                phase -= twoPi;
+            break;
+    }
+}
+
+double Oscillator::next (double frequency) noexcept
+{
+    const double value = std::sin (phase);
+    step (frequency);
+    return value;
+}
+
+double Oscillator::advance (double frequency) noexcept
+{
+    step (frequency);
+    return std::sin (phase);
+}
+
 std::vector<float> Noise::samples (size_t count, double amplitude)
 {
     std::vector<float> result (count);

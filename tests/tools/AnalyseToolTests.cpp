@@ -240,11 +240,10 @@ TEST_F (AnalyseTool, ReportNamesTheNotesWithTheirCentsInBothLanguages)
 TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
 {
     using Curve = std::function<double (double)>;
-    const auto twoPi = juce::MathConstants<double>::twoPi;
 
     auto steady = [] (double level) -> Curve { return [level] (double) { return level; }; };
-    auto vibrato = [twoPi] (int note, double cents, double depth, double rate) -> Curve
-    { return [=] (double t) { return frequencyOf (note, cents + depth * std::sin (twoPi * rate * t)); }; };
+    auto vibrato = [] (int note, double cents, double depth, double rate) -> Curve
+    { return [=] (double t) { return frequencyOf (note, cents + depth * test_signals::sineAt (rate, t)); }; };
 
     // A pluck every `period` seconds: 3 ms rise, then a decay of `decay` s.
     auto plucks = [] (double period, double decay) -> Curve
@@ -266,8 +265,8 @@ TEST_F (AnalyseTool, HeldNotesFollowThePlaying)
         double rate = 48000.0;
     };
 
-    auto tremolo = [twoPi] (double rate) -> Curve
-    { return [=] (double t) { return 0.4 * (1.0 - 0.9 * (0.5 + 0.5 * std::sin (twoPi * rate * t))); }; };
+    auto tremolo = [] (double rate) -> Curve
+    { return [=] (double t) { return 0.4 * (1.0 - 0.9 * (0.5 + 0.5 * test_signals::sineAt (rate, t))); }; };
     auto steadyPitch = [] (int note, double cents) -> Curve
     { return [=] (double) { return frequencyOf (note, cents); }; };
     auto repluckedPitch = [] (int note, double period) -> Curve {
@@ -992,8 +991,7 @@ TEST_F (AnalyseTool, JsonCarriesNotesSummaryAndErrors)
     appendSilence (vibrato, sampleRate, 0.1);
     appendPlayedTone (
         vibrato, sampleRate, 1.5,
-        [] (double t)
-        { return frequencyOf (57, 10.0 + 60.0 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t)); },
+        [] (double t) { return frequencyOf (57, 10.0 + 60.0 * test_signals::sineAt (5.0, t)); },
         [] (double) { return 0.25; });
     appendSilence (vibrato, sampleRate, 0.1);
     ASSERT_TRUE (writeAudioFile (scratch.file ("vib.wav"), FileKind::wav24, sampleRate, { vibrato }));

@@ -54,14 +54,14 @@ std::vector<HeldNote> track (const std::vector<Stretch>& stretches)
             const double share = s.count > 1 ? (double) i / (s.count - 1) : 0.0;
             const double t = index * secondsPerReading;
             const double cents = s.from + share * (to - s.from)
-                               + s.vibratoCents * std::sin (juce::MathConstants<double>::twoPi * s.vibratoHz * t);
+                               + s.vibratoCents * test_signals::sineAt (s.vibratoHz, t);
 
             AnalysedReading reading;
             reading.timeSeconds = t;
             reading.frequency = s.note == 0 ? 0.0f : (float) tooltest::frequencyOf (s.note, cents);
             reading.confidence = s.note == 0 ? 0.0f : s.confidence;
             reading.levelDb = s.levelFrom + (float) share * (levelTo - s.levelFrom)
-                            + (float) (s.tremoloDb * std::sin (juce::MathConstants<double>::twoPi * s.tremoloHz * t));
+                            + (float) (s.tremoloDb * test_signals::sineAt (s.tremoloHz, t));
             tracker.add (reading);
         }
     }

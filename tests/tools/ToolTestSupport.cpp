@@ -195,9 +195,9 @@ void appendTone (std::vector<float>& samples, double sampleRate, double frequenc
 
     for (size_t i = 0; i < count; ++i)
     {
-        const double phase = juce::MathConstants<double>::twoPi * frequency * (double) i / sampleRate;
+        const double phase = test_signals::phaseAtSample (frequency, (double) i, sampleRate);
         const double fade = std::min ({ 1.0, (double) i / fadeSamples, (double) (count - i) / fadeSamples });
-        const double x = std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase);
+        const double x = test_signals::partials (phase, { 1.0, 0.4, 0.2 });
         samples.push_back ((float) (0.25 * fade * x));
     }
 }
@@ -206,13 +206,13 @@ void appendPlayedTone (std::vector<float>& samples, double sampleRate, double se
                        const std::function<double (double)>& frequency, const std::function<double (double)>& amplitude)
 {
     const auto count = (size_t) std::lround (seconds * sampleRate);
-    double phase = 0.0;
+    test_signals::Oscillator oscillator (sampleRate);
 
     for (size_t i = 0; i < count; ++i)
     {
         const double t = (double) i / sampleRate;
-        phase += juce::MathConstants<double>::twoPi * frequency (t) / sampleRate;
-        const double x = std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase);
+        oscillator.advance (frequency (t));
+        const double x = test_signals::partials (oscillator.phase, { 1.0, 0.4, 0.2 });
         samples.push_back ((float) (amplitude (t) * x));
     }
 }

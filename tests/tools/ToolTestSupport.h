@@ -2,6 +2,8 @@
 // written in a scratch folder, and running the built tool as a child process.
 #pragma once
 
+#include "support/Signals.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
