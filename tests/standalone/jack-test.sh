@@ -34,6 +34,16 @@ done
 
 source "$(dirname "$0")/../support/app-window.sh"
 
+# On a failure, also the JACK server's clients and connections as they are
+# then, and the screen.
+eval "appWindowFail() $(declare -f fail | tail -n +2)"
+fail()
+{
+    jack_lsp -c > "$work/ports.log" 2>&1 || true
+    import -window root "$shots/at-failure.png" 2> /dev/null || true
+    appWindowFail "$@"
+}
+
 # A JACK server of this test's own.
 export JACK_DEFAULT_SERVER=orvintal-test-$$
 export JACK_NO_AUDIO_RESERVATION=1
