@@ -27,14 +27,9 @@ stop() { [ -z "$1" ] || { kill "$1" 2> /dev/null || true; wait "$1" 2> /dev/null
 cleanup() { stop "$appPid"; stop "$jackPid"; stop "$xvfbPid"; rm -rf "$work"; }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfbPid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jackPid=$!
-jack_wait --wait --timeout 10 > /dev/null
+source "$(dirname "$0")/lib/virtual-session.sh"
+startXvfb 1920x1200x24
+startJack
 
 "$app" > "$work/app.log" 2>&1 &
 appPid=$!

@@ -14,7 +14,8 @@ set -euo pipefail
 
 export LV2_PATH=$(realpath "$1")
 shots=$2
-uri=${3:-https://ostrevalo.com/plugins/orvintal}
+source "$(dirname "$0")/lib/virtual-session.sh"
+uri=${3:-$(lv2Uri)}
 mkdir -p "$shots"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvintal-jalv-XXXXXX")
@@ -25,14 +26,8 @@ stop() { [ -z "$1" ] || { kill "$1" 2> /dev/null || true; wait "$1" 2> /dev/null
 cleanup() { stop "$jalvPid"; stop "$jackPid"; stop "$xvfbPid"; rm -rf "$work"; }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfbPid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jackPid=$!
-jack_wait --wait --timeout 10 > /dev/null
+startXvfb 1920x1200x24
+startJack
 
 jalv.gtk3 "$uri" > "$work/jalv.log" 2>&1 &
 jalvPid=$!

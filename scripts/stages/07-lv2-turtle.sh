@@ -16,8 +16,8 @@ cp tests/plugin/lv2-framework-output/*.ttl "$bundle/"
 : > "$bundle/libORVINTAL.so"
 
 # The plug-in's URI, from the one place that sets it.
-uri=$(sed -n 's/^set(ORVINTAL_LV2_URI "\(.*\)")$/\1/p' CMakeLists.txt)
-[ -n "$uri" ] || { echo "no ORVINTAL_LV2_URI in CMakeLists.txt"; exit 1; }
+source scripts/lib/virtual-session.sh
+uri=$(lv2Uri CMakeLists.txt) || { echo "no ORVINTAL_LV2_URI in CMakeLists.txt"; exit 1; }
 
 cmake -DBUNDLE="$bundle" -P cmake/FixLv2Turtle.cmake
 bash tests/plugin/check-lv2-metadata.sh "$(command -v lv2_validate)" "$(command -v lv2info)" "$bundle" "$uri"

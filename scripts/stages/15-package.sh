@@ -13,8 +13,8 @@ start=$SECONDS
 build=build
 work=$PWD/$build/package-test
 # The plug-in's URI, from the one place that sets it.
-uri=$(sed -n 's/^set(ORVINTAL_LV2_URI "\(.*\)")$/\1/p' CMakeLists.txt)
-[ -n "$uri" ] || { echo "no ORVINTAL_LV2_URI in CMakeLists.txt"; exit 1; }
+source scripts/lib/virtual-session.sh
+uri=$(lv2Uri CMakeLists.txt) || { echo "no ORVINTAL_LV2_URI in CMakeLists.txt"; exit 1; }
 
 failures=0
 fail() { echo "FAILED: $1"; failures=$((failures + 1)); }

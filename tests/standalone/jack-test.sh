@@ -33,6 +33,7 @@ for tool in Xvfb xdotool import convert compare jack_wait jack_lsp; do
 done
 
 source "$(dirname "$0")/../support/app-window.sh"
+source "$(dirname "$0")/../../scripts/lib/virtual-session.sh"
 
 # On a failure, also the JACK server's clients and connections as they are
 # then, and the screen.
@@ -52,19 +53,8 @@ xvfbPid= jackPid=
 atExit 'stopProcess "$xvfbPid"'
 atExit 'stopProcess "$jackPid"'
 
-# The display number is the first free one, as Xvfb reports it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfbPid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$work/display")
-
-# A client that overruns a cycle by the server's timeout is shut out; on a
-# loaded machine (or in the sanitizer tree) the app's first cycles can take
-# longer than the default 500 ms.
-jackd --no-realtime --timeout 5000 -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jackPid=$!
-jack_wait --wait --timeout 10 > /dev/null || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
+startXvfb 1280x1024x24 || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
+startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
 
 "$app" > "$work/app.log" 2>&1 &
 appPid=$!
