@@ -269,7 +269,7 @@ int main (int argc, char* argv[])
 
     const auto parsed = parseAnalyseArguments (arguments);
     const auto& options = parsed.options;
-    const bool english = options.english.has_value() ? *options.english : isEnglish();
+    const bool english = options.english.has_value() ? *options.english : Language::current().isEnglish();
 
     if (! parsed.ok())
     {

@@ -22,7 +22,7 @@ void paintView (benchmark::State& state)
     const float scale = (float) state.range (2) / 256.0f;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    languageCache.store (0); // the settings file is never read here
+    useLanguage (Language::spanish()); // the settings file is never read here
 
     TunerState tuner;
     tuner.analyser.reading.frequency.store ((float) (440.0 * std::pow (2.0, 25.0 / 1200.0)));
@@ -40,7 +40,7 @@ void paintView (benchmark::State& state)
         benchmark::DoNotOptimize (image);
     }
 
-    languageCache.store (-1);
+    forgetLanguage();
 }
 } // namespace
 

@@ -9,10 +9,22 @@
 #include <CoreFoundation/CoreFoundation.h>
 #endif
 
-std::atomic<int> languageCache { -1 };
+#include <atomic>
 
 namespace
 {
+// The language in use, shared by every instance, editor and REAPER view of
+// the process: one of these three values.
+constexpr int notRead = -1, spanishInUse = 0, englishInUse = 1;
+std::atomic<int> languageInUse { notRead };
+
+static_assert (std::atomic<int>::is_always_lock_free);
+
+constexpr int cacheValue (Language language) noexcept
+{
+    return language.isEnglish() ? englishInUse : spanishInUse;
+}
+
 // The language code of the user's current locale, for example "es" or "en".
 // The framework's own query is not used: on Linux it returns a language name
 // rather than a code and leaves the host's C locale switched to the user's.
@@ -104,29 +116,48 @@ std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file)
     return std::make_unique<juce::PropertiesFile> (file, settingsOptions());
 }
 
-int languageFromSettings (const juce::PropertiesFile& settings, int systemDefault)
+Language languageFromSettings (const juce::PropertiesFile& settings, Language systemDefault)
 {
-    // Only 1 means English; any other stored number (including negative ones,
-    // which would read as "not yet known") is kept as 0, Spanish.
-    return settings.getIntValue ("lang", systemDefault) == 1 ? 1 : 0;
+    // Only 1 means English; any other stored number is Spanish.
+    return Language (settings.getIntValue ("lang", systemDefault.isEnglish() ? 1 : 0) == 1);
 }
 
-bool isEnglish()
+Language Language::current()
 {
-    if (const int cached = languageCache.load(); cached >= 0)
-        return cached == 1;
+    if (const auto cached = cachedLanguage())
+        return *cached;
 
-    const int systemDefault = systemLanguageCode().startsWithIgnoreCase ("es") ? 0 : 1;
-    const int value = languageFromSettings (*openSettings(), systemDefault);
-    languageCache.store (value);
-    return value == 1;
+    const auto systemDefault = systemLanguageCode().startsWithIgnoreCase ("es") ? spanish() : english();
+    const auto language = languageFromSettings (*openSettings(), systemDefault);
+    useLanguage (language);
+    return language;
 }
 
-void chooseLanguage (bool english)
+void useLanguage (Language language)
 {
-    languageCache.store (english ? 1 : 0);
+    languageInUse.store (cacheValue (language));
+}
+
+void forgetLanguage()
+{
+    languageInUse.store (notRead);
+}
+
+std::optional<Language> cachedLanguage()
+{
+    const int value = languageInUse.load();
+
+    if (value == notRead)
+        return std::nullopt;
+
+    return Language (value == englishInUse);
+}
+
+void chooseLanguage (Language language)
+{
+    useLanguage (language);
 
     auto settings = openSettings();
-    settings->setValue ("lang", english ? 1 : 0);
+    settings->setValue ("lang", language.isEnglish() ? 1 : 0);
     settings->saveIfNeeded();
 }

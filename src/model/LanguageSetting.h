@@ -3,24 +3,34 @@
 // shared by every instance, editor and REAPER view.
 #pragma once
 
+#include "model/Texts.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <atomic>
 #include <memory>
+#include <optional>
 
-/** -1: not yet known; 1: English; 0: Spanish. Filled by the first call of
-    isEnglish(); afterwards written only by the language button, which also
-    stores the choice through openSettings(). */
-extern std::atomic<int> languageCache;
+// Language::current() (model/Texts.h) reads the choice: the first call reads
+// the settings file, or the system language when the file holds none; after
+// that, and after useLanguage or chooseLanguage, it is one lock-free atomic
+// load that never allocates.
 
-/** [any thread] True when the interface is in English. After the first call
-    this is one atomic load. */
-bool isEnglish();
+/** [message thread] Makes the interface speak this language in every window
+    of the process and stores the choice in the settings file. A file that
+    cannot be written leaves the choice in effect for this process only. */
+void chooseLanguage (Language language);
 
-/** [message thread] Makes the interface English (or Spanish) for every
-    window of the process and stores the choice in the settings file. A file
-    that cannot be written leaves the choice in effect for this process only. */
-void chooseLanguage (bool english);
+/** [any thread] Speaks this language from now on, as if it had been read,
+    without reading or writing the settings file. */
+void useLanguage (Language language);
+
+/** [any thread] Forgets the language in use, so that the next look reads the
+    settings file again, as a new process would. */
+void forgetLanguage();
+
+/** [any thread] The language in use, or nothing when it has not been read or
+    chosen yet; never reads the settings file. */
+std::optional<Language> cachedLanguage();
 
 /** [any thread] A new properties file object for Orvintal.settings, loaded
     from disk; saved only when its owner calls save or saveIfNeeded. */
@@ -35,7 +45,6 @@ std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file);
 
 constexpr juce::int64 maxSettingsBytes = 4096;
 
-/** [any thread] The language a loaded settings file selects: 1 (English)
-    when "lang" is 1, systemDefault when the file holds no "lang", else 0
-    (Spanish). */
-int languageFromSettings (const juce::PropertiesFile& settings, int systemDefault);
+/** [any thread] The language a loaded settings file selects: English when
+    "lang" is 1, systemDefault when the file holds no "lang", else Spanish. */
+Language languageFromSettings (const juce::PropertiesFile& settings, Language systemDefault);

@@ -1,7 +1,5 @@
 #include "model/Texts.h"
 
-#include "model/LanguageSetting.h"
-
 namespace
 {
 struct TextPair
@@ -74,11 +72,6 @@ constexpr bool listedInOrder()
 
 static_assert (listedInOrder(), "each id once, in the order of TextId");
 } // namespace
-
-Language Language::current()
-{
-    return Language (::isEnglish());
-}
 
 juce::String Language::text (TextId id) const
 {

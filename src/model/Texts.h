@@ -51,8 +51,9 @@ public:
     static constexpr Language english() noexcept { return Language (true); }
     static constexpr Language spanish() noexcept { return Language (false); }
 
-    /** [any thread but the audio thread] The language the user chose (see
-        model/LanguageSetting.h). */
+    /** [any thread] The language the user chose (see model/LanguageSetting.h).
+        The first call may read the settings file, so the audio thread looks
+        only once a call off it has read the choice. */
     static Language current();
 
     constexpr explicit Language (bool isEnglishToUse) noexcept : englishChosen (isEnglishToUse) {}

@@ -59,7 +59,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     {
         // The language is read once here, off the audio thread, so that the
         // redraw check there only loads the cached value.
-        isEnglish();
+        Language::current();
 
         auto display = std::make_unique<lv2inline::InlineDisplay> (processor->tuner, findQueueDraw (features),
                                                                    sampleRate);

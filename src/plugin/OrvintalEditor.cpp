@@ -84,7 +84,7 @@ OrvintalEditor::OrvintalEditor (juce::AudioProcessor& owner, const TunerState& t
     a4ValueButton.onClick = [this] { showA4Menu(); };
     languageButton.onClick = [this]
     {
-        chooseLanguage (! Language::current().isEnglish());
+        chooseLanguage (Language::current().other());
         applyLanguage();
     };
     infoButton.onClick = [this] { showAboutBox(); };

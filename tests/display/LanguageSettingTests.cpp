@@ -32,7 +32,7 @@ protected:
 
         initialLocale = std::setlocale (LC_ALL, nullptr);
         settingsFile().deleteFile();
-        languageCache.store (-1);
+        forgetLanguage();
     }
 
     void TearDown() override
@@ -46,7 +46,7 @@ protected:
         }
 
         settingsFile().deleteFile();
-        languageCache.store (-1);
+        forgetLanguage();
     }
 
     static juce::File settingsFile()
@@ -121,10 +121,10 @@ TEST_F (LanguageSetting, WithoutAFileTheSystemLanguageDecidesAndNothingChanges)
             description += name + "=" + value + " ";
 
         setEnvironment (c.environment);
-        languageCache.store (-1);
+        forgetLanguage();
 
-        EXPECT_EQ (isEnglish(), c.english) << description;
-        EXPECT_EQ (languageCache.load(), c.english ? 1 : 0) << description;
+        EXPECT_EQ (Language::current().isEnglish(), c.english) << description;
+        EXPECT_EQ (cachedLanguage(), Language (c.english)) << description;
 
         // The default is not written back, and the process's C locale, which
         // belongs to the host, is left as it was.
@@ -161,15 +161,15 @@ TEST_F (LanguageSetting, StoredValueOverridesTheSystemLanguage)
         setEnvironment ({ { "LANG", c.systemLanguage } });
         writeSettings (settingsWithLang (c.stored));
         const auto contentBefore = settingsFile().loadFileAsString();
-        languageCache.store (-1);
+        forgetLanguage();
 
-        EXPECT_EQ (isEnglish(), c.english) << "lang=\"" << c.stored << "\"";
+        EXPECT_EQ (Language::current().isEnglish(), c.english) << "lang=\"" << c.stored << "\"";
 
-        // The cache holds 1 or 0, never a negative "not yet known", so the
-        // file is read once whatever it holds.
-        EXPECT_EQ (languageCache.load(), c.english ? 1 : 0) << "lang=\"" << c.stored << "\"";
+        // One read puts a language in use, whatever the file holds, so the
+        // file is read once.
+        EXPECT_EQ (cachedLanguage(), Language (c.english)) << "lang=\"" << c.stored << "\"";
         settingsFile().deleteFile();
-        EXPECT_EQ (isEnglish(), c.english) << "lang=\"" << c.stored << "\" after deleting the file";
+        EXPECT_EQ (Language::current().isEnglish(), c.english) << "lang=\"" << c.stored << "\" after deleting the file";
 
         writeSettings (contentBefore);
         EXPECT_EQ (settingsFile().loadFileAsString(), contentBefore);
@@ -193,9 +193,9 @@ TEST_F (LanguageSetting, UnreadableFileFallsBackToTheSystemLanguageAndIsLeftAlon
         {
             setEnvironment ({ { "LANG", englishSystem ? "en_US.UTF-8" : "es_ES.UTF-8" } });
             writeSettings (content);
-            languageCache.store (-1);
+            forgetLanguage();
 
-            EXPECT_EQ (isEnglish(), englishSystem) << content.substring (0, 60);
+            EXPECT_EQ (Language::current().isEnglish(), englishSystem) << content.substring (0, 60);
             EXPECT_EQ (settingsFile().loadFileAsString(), content);
         }
     }
@@ -211,9 +211,9 @@ TEST_F (LanguageSetting, UnreadableFileFallsBackToTheSystemLanguageAndIsLeftAlon
         binary.writeString ("1");
         ASSERT_TRUE (settingsFile().replaceWithData (binary.getData(), binary.getDataSize()));
         setEnvironment ({ { "LANG", "es_ES.UTF-8" } });
-        languageCache.store (-1);
+        forgetLanguage();
 
-        EXPECT_FALSE (isEnglish()) << count;
+        EXPECT_FALSE (Language::current().isEnglish()) << count;
         EXPECT_EQ (settingsFile().getSize(), (juce::int64) binary.getDataSize());
     }
 
@@ -221,8 +221,8 @@ TEST_F (LanguageSetting, UnreadableFileFallsBackToTheSystemLanguageAndIsLeftAlon
     settingsFile().deleteFile();
     ASSERT_TRUE (settingsFile().createDirectory());
     setEnvironment ({ { "LANG", "es_ES.UTF-8" } });
-    languageCache.store (-1);
-    EXPECT_FALSE (isEnglish());
+    forgetLanguage();
+    EXPECT_FALSE (Language::current().isEnglish());
     settingsFile().deleteRecursively();
 }
 
@@ -230,18 +230,18 @@ TEST_F (LanguageSetting, CacheIsNotRefreshedFromTheFile)
 {
     setEnvironment ({ { "LANG", "es_ES.UTF-8" } });
     writeSettings (settingsWithLang ("1"));
-    EXPECT_TRUE (isEnglish());
+    EXPECT_TRUE (Language::current().isEnglish());
 
     writeSettings (settingsWithLang ("0"));
-    EXPECT_TRUE (isEnglish());
+    EXPECT_TRUE (Language::current().isEnglish());
     settingsFile().deleteFile();
-    EXPECT_TRUE (isEnglish());
+    EXPECT_TRUE (Language::current().isEnglish());
 
     // The language button stores the new choice into the cache directly.
-    languageCache.store (0);
-    EXPECT_FALSE (isEnglish());
+    useLanguage (Language::spanish());
+    EXPECT_FALSE (Language::current().isEnglish());
     writeSettings (settingsWithLang ("1"));
-    EXPECT_FALSE (isEnglish());
+    EXPECT_FALSE (Language::current().isEnglish());
 }
 
 TEST_F (LanguageSetting, SettingsFileIsTheFrameworksXmlPropertiesWithOneKey)
@@ -268,7 +268,7 @@ TEST_F (LanguageSetting, SettingsFileIsTheFrameworksXmlPropertiesWithOneKey)
     EXPECT_EQ (value->getStringAttribute ("val"), "0");
 
     // What was written is what the next process reads, over the system's English.
-    EXPECT_FALSE (isEnglish());
+    EXPECT_FALSE (Language::current().isEnglish());
 
     // Keys are case-sensitive and a new object reads the file afresh.
     auto reopened = openSettings();

@@ -15,8 +15,8 @@ namespace
 class ViewStateTest : public testing::Test
 {
 protected:
-    void SetUp() override { languageCache.store (1); }
-    void TearDown() override { languageCache.store (-1); }
+    void SetUp() override { useLanguage (Language::english()); }
+    void TearDown() override { forgetLanguage(); }
 
     /** One update, as one tick of the window's timer. */
     void tick() { view = nextViewState (tuner, view); }

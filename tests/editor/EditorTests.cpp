@@ -47,7 +47,7 @@ class EditorTest : public testing::Test
 protected:
     void SetUp() override
     {
-        languageCache.store (1);
+        useLanguage (Language::english());
         settingsFile().deleteFile();
         onMessageThread ([this] { openEditor(); });
     }
@@ -57,7 +57,7 @@ protected:
         onMessageThread ([this] { editor.reset(); });
         pumpMessages (50);
         settingsFile().deleteFile();
-        languageCache.store (-1);
+        forgetLanguage();
     }
 
     static juce::File settingsFile()
@@ -646,7 +646,7 @@ TEST_F (LanguageTest, TheFirstWindowFollowsTheSettingsFile)
                     settingsFile().replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                                                   "<PROPERTIES><VALUE name=\"lang\" val=\"")
                                                     + stored + "\"/></PROPERTIES>\n"));
-                languageCache.store (-1);
+                forgetLanguage();
                 reopen();
                 SCOPED_TRACE (stored);
                 expectTexts (juce::String (stored) == "1" ? english : spanish);
@@ -663,14 +663,14 @@ TEST_F (LanguageTest, AClickStoresTheOtherLanguageAndSwapsEveryTextAtOnce)
 
             language->onClick();
             EXPECT_EQ (storedLanguage(), "0");
-            EXPECT_EQ (languageCache.load(), 0);
+            EXPECT_EQ (cachedLanguage(), Language::spanish());
             expectTexts (spanish);
 
             // A reopened window keeps it, even with the cache emptied as in a new
             // process.
             reopen();
             expectTexts (spanish);
-            languageCache.store (-1);
+            forgetLanguage();
             reopen();
             expectTexts (spanish);
 

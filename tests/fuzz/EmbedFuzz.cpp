@@ -81,7 +81,7 @@ void publishReadings (FuzzedDataProvider& input, OrvintalAudioProcessor& process
     analyser.reading.confidence.store (input.ConsumeBool() ? input.ConsumeFloatingPointInRange (0.0f, 1.0f)
                                                            : anyFloat (input));
     *processor.a4 = input.ConsumeIntegralInRange (415, 466);
-    languageCache.store (input.ConsumeBool() ? 1 : 0);
+    useLanguage (Language (input.ConsumeBool()));
 }
 
 reaper::REAPER_FXEMBED_DrawInfo anyDrawInfo (FuzzedDataProvider& input)

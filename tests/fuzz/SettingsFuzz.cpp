@@ -24,13 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto settings = openSettings (file);
     const bool holdsLanguage = settings->containsKey ("lang");
 
-    for (const int systemDefault : { 0, 1 })
+    // Whatever the file holds, it selects one of the two languages (the type
+    // allows no third); without a "lang" it is the system's.
+    for (const auto systemDefault : { Language::spanish(), Language::english() })
     {
-        const int language = languageFromSettings (*settings, systemDefault);
+        const auto language = languageFromSettings (*settings, systemDefault);
 
-        if ((language != 0 && language != 1) || (! holdsLanguage && language != systemDefault))
+        if (! holdsLanguage && language != systemDefault)
         {
-            std::fprintf (stderr, "settings fuzz: language %d with system default %d\n", language, systemDefault);
+            std::fprintf (stderr, "settings fuzz: language %d with system default %d\n", language.isEnglish() ? 1 : 0,
+                          systemDefault.isEnglish() ? 1 : 0);
             std::abort();
         }
     }

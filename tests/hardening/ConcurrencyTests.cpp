@@ -216,7 +216,7 @@ const std::vector<Reader> readers {
           expectA4InRange (a4, "snapshot");
 
           if (shown > 0.0f)
-              (void) noteName (noteFromFrequency (shown, a4).note, isEnglish());
+              (void) noteName (noteFromFrequency (shown, a4).note, Language::current().isEnglish());
 
           // The view function, as the REAPER view calls it on its own thread.
           const auto view = nextViewState (p.tuner, ViewState {});

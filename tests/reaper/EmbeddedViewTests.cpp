@@ -195,8 +195,8 @@ TEST (EmbeddedViewLayout, LanguagesNameTheNoteDifferently)
 class EmbeddedViewOfProcessor : public testing::Test
 {
 protected:
-    void SetUp() override { languageCache.store (1); }
-    void TearDown() override { languageCache.store (-1); }
+    void SetUp() override { useLanguage (Language::english()); }
+    void TearDown() override { forgetLanguage(); }
 
     /** Appends entries oldest first, so that entries.back() ends up newest. */
     void appendHistory (const std::vector<std::pair<float, float>>& entries)
@@ -256,7 +256,7 @@ TEST_F (EmbeddedViewOfProcessor, ShowsTheLiveReadingAgainstTheCurrentA4)
     processor.analyser.reading.confidence.store (0.5f);
     EXPECT_TRUE (paintsAs (viewOf (StabilityState::Unstable, frequencyAt (25.0), 442, true), 100, 120));
 
-    languageCache.store (0);
+    useLanguage (Language::spanish());
     processor.analyser.reading.confidence.store (0.9f);
     EXPECT_TRUE (paintsAs (viewOf (StabilityState::Stable, frequencyAt (25.0), 442, false), 100, 120));
 }

@@ -147,8 +147,8 @@ TEST (ReaperEmbedQueries, KeepsREAPERsHostInterfaceAndItsReference)
 class ReaperMessages : public testing::Test
 {
 protected:
-    void SetUp() override { languageCache.store (1); }
-    void TearDown() override { languageCache.store (-1); }
+    void SetUp() override { useLanguage (Language::english()); }
+    void TearDown() override { forgetLanguage(); }
 
     Steinberg::TPtrInt paint (fakereaper::Bitmap& bitmap)
     {

@@ -384,7 +384,7 @@ TEST_F (StandInReaper, HeldNoteIsDimmedAfterTheToneStops)
 
 TEST_F (StandInReaper, LanguageComesFromTheSettingsFile)
 {
-    ASSERT_EQ (isEnglish(), expectEnglish);
+    ASSERT_EQ (Language::current().isEnglish(), expectEnglish);
     instance->play (440.0, 1.0);
 
     auto snapshot = instance->referenceSnapshot();

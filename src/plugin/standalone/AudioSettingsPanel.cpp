@@ -92,14 +92,14 @@ void AudioSettingsPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 void AudioSettingsPanel::timerCallback()
 {
     // The window's language button may switch the language at any time.
-    if ((isEnglish() ? 1 : 0) != shownLanguage)
+    if (shownLanguage != Language::current())
         applyLanguage();
 }
 
 void AudioSettingsPanel::applyLanguage()
 {
     const auto language = Language::current();
-    shownLanguage = language.isEnglish() ? 1 : 0;
+    shownLanguage = language;
 
     typeLabel.setText (language.text (TextId::audioSystem), juce::dontSendNotification);
     inputLabel.setText (language.text (TextId::input), juce::dontSendNotification);
@@ -120,7 +120,7 @@ void AudioSettingsPanel::applyLanguage()
 
 void AudioSettingsPanel::refresh()
 {
-    const Language language (shownLanguage == 1);
+    const auto language = shownLanguage.value_or (Language::current());
     auto* type = deviceManager.getCurrentDeviceTypeObject();
     auto* device = deviceManager.getCurrentAudioDevice();
 

@@ -3,9 +3,12 @@
 // the tuner has none.
 #pragma once
 
+#include "model/Texts.h"
 #include "plugin/standalone/StandaloneAudio.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 namespace standalone
 {
@@ -38,7 +41,7 @@ private:
     juce::Label typeLabel, inputLabel, outputLabel, rateLabel, bufferLabel, problemLabel;
     juce::ComboBox typeBox, inputBox, outputBox, rateBox, bufferBox;
 
-    int shownLanguage = -1; // 1 English, 0 Spanish, -1 not yet applied
+    std::optional<Language> shownLanguage; // none until applied
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioSettingsPanel)
 };

@@ -87,14 +87,14 @@ void StandaloneWindow::resized()
 
 void StandaloneWindow::timerCallback()
 {
-    if ((isEnglish() ? 1 : 0) != shownLanguage || (hasOpenInput (audio.getDeviceManager()) ? 1 : 0) != shownInput)
+    if (shownLanguage != Language::current() || (hasOpenInput (audio.getDeviceManager()) ? 1 : 0) != shownInput)
         applyLanguage();
 }
 
 void StandaloneWindow::applyLanguage()
 {
     const auto language = Language::current();
-    shownLanguage = language.isEnglish() ? 1 : 0;
+    shownLanguage = language;
 
     // Without an input the tuner hears nothing: the settings button says so,
     // in the off-pitch colour.

@@ -2,12 +2,14 @@
 // holds the audio settings button and the monitor switch.
 #pragma once
 
+#include "model/Texts.h"
 #include "paint/TurquesaLookAndFeel.h"
 #include "plugin/standalone/StandaloneAudio.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 namespace standalone
 {
@@ -34,8 +36,8 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Component::SafePointer<juce::DialogWindow> settingsWindow;
 
-    int shownLanguage = -1; // 1 English, 0 Spanish, -1 not yet applied
-    int shownInput = -1;    // 1 an input is open, 0 none, -1 not yet shown
+    std::optional<Language> shownLanguage; // none until applied
+    int shownInput = -1;                   // 1 an input is open, 0 none, -1 not yet shown
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };
