@@ -1,9 +1,9 @@
 // Loads the built VST3 and LV2 bundles through their own entry points, as a
-// host does, and proves that their audio thread never touches the heap,
-// never waits and makes no blocking system call (AudioThreadGuard) across
-// preparing, processing at 1..4096-sample blocks, state saving and restoring
-// and parameter changes, and while editors open and close in a real X
-// window (HostWindow). What the framework's wrappers do around the plug-in
+// host does (with the loaders in tests/hosts), and proves that their audio
+// thread never touches the heap, never waits and makes no blocking system
+// call (AudioThreadGuard) across preparing, processing at 1..4096-sample
+// blocks, state saving and restoring and parameter changes, and while
+// editors open and close in a real X window (HostWindow). What the framework's wrappers do around the plug-in
 // is allowed only where it is known and bounded (see docs/hosts.md): the
 // callback lock once per process call, the parameter's listener lock once per
 // automation point, the dynamic loader's one-off thread-local block for a
@@ -29,6 +29,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 // After the interfaces, whose identifiers this file defines.
+#include "hosts/Lv2Module.h"
 #include "hosts/Vst3Module.h"
 
 #include <lv2/atom/atom.h>
@@ -47,16 +48,13 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <random>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <time.h>
 #include <tuple>
@@ -213,6 +211,9 @@ struct Findings
                      blocking, locks, mostMutexesInARun);
     }
 };
+
+/** Why a case that opens editors skips. */
+constexpr const char* noDisplay = "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
 
 /** The editor's first size, px. */
 constexpr int editorWidth = 640, editorHeight = 400;
@@ -421,89 +422,25 @@ struct ParameterChanges : HostObject<Vst::IParameterChanges>
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
 };
 
-template <typename Interface> Interface* queryFrom (FUnknown* object)
-{
-    void* result = nullptr;
-    return object != nullptr && object->queryInterface (Interface::iid, &result) == kResultOk
-             ? static_cast<Interface*> (result)
-             : nullptr;
-}
-
+/** The built module and one instance of its audio effect, made, initialised
+    and connected as a host does (tests/hosts), with the host's context. */
 struct Vst3Plugin
 {
-    std::unique_ptr<testhosts::Vst3Module> module;
-    IPtr<Vst::IComponent> component;
-    IPtr<Vst::IEditController> controller;
-    IPtr<Vst::IAudioProcessor> processor;
     HostApplication host;
+    testhosts::Vst3Module module { ORVINTAL_VST3_BINARY };
+    testhosts::Vst3Instance instance { module, &host };
     Vst::ParamID a4Id = 0;
-
-    ~Vst3Plugin()
-    {
-        if (component != nullptr)
-        {
-            if (auto* a = queryFrom<Vst::IConnectionPoint> (component))
-                if (auto* b = queryFrom<Vst::IConnectionPoint> (controller))
-                {
-                    a->disconnect (b);
-                    b->disconnect (a);
-                    b->release();
-                }
-            controller->terminate();
-            component->terminate();
-        }
-
-        processor = nullptr;
-        controller = nullptr;
-        component = nullptr;
-        module.reset();
-    }
 };
 
-/** Loads the module and makes, initialises and connects the component and
-    its controller, as a host does. */
+/** Checks that the module loaded and the instance was made, and finds A4. */
 void load (Vst3Plugin& plugin)
 {
-    plugin.module = std::make_unique<testhosts::Vst3Module> (ORVINTAL_VST3_BINARY);
-    ASSERT_TRUE (plugin.module->isLoaded()) << plugin.module->error;
-    auto* factory = plugin.module->factory;
+    ASSERT_TRUE (plugin.module.isLoaded()) << plugin.module.error;
+    ASSERT_TRUE (plugin.instance.isMade()) << plugin.instance.error;
 
-    Vst::IComponent* component = nullptr;
-    factory->createInstance (plugin.module->componentId, Vst::IComponent::iid, (void**) &component);
-    plugin.component = owned (component);
-
-    ASSERT_NE (plugin.component, nullptr);
-    ASSERT_EQ (plugin.component->initialize (&plugin.host), kResultOk);
-
-    TUID controllerId;
-    ASSERT_EQ (plugin.component->getControllerClassId (controllerId), kResultOk);
-    Vst::IEditController* controller = nullptr;
-    factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &controller);
-    plugin.controller = owned (controller);
-    ASSERT_NE (plugin.controller, nullptr);
-    ASSERT_EQ (plugin.controller->initialize (&plugin.host), kResultOk);
-
-    {
-        auto* a = queryFrom<Vst::IConnectionPoint> (plugin.component);
-        auto* b = queryFrom<Vst::IConnectionPoint> (plugin.controller);
-        ASSERT_TRUE (a != nullptr && b != nullptr);
-        a->connect (b);
-        b->connect (a);
-        a->release();
-        b->release();
-    }
-
-    for (int32 i = 0; i < plugin.controller->getParameterCount(); ++i)
-    {
-        Vst::ParameterInfo info {};
-        plugin.controller->getParameterInfo (i, info);
-
-        if (info.title[0] == 'A' && info.title[1] == '4')
-            plugin.a4Id = info.id;
-    }
-
-    plugin.processor = owned (queryFrom<Vst::IAudioProcessor> (plugin.component));
-    ASSERT_NE (plugin.processor, nullptr);
+    const auto a4 = plugin.instance.parameterTitled (u"A4 (Hz)");
+    ASSERT_TRUE (a4.has_value()) << "no A4 parameter";
+    plugin.a4Id = *a4;
 }
 
 /** Prepares for stereo at this rate and starts processing, as a host does
@@ -512,21 +449,12 @@ void load (Vst3Plugin& plugin)
     wrapper silence a track. */
 void start (Vst3Plugin& plugin, double rate)
 {
-    auto arrangement = Vst::SpeakerArr::kStereo;
-    ASSERT_EQ (plugin.processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
-    plugin.component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-    plugin.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
-    ASSERT_EQ (plugin.processor->setupProcessing (setup), kResultOk);
-    ASSERT_EQ (plugin.component->setActive (true), kResultOk);
-    plugin.processor->setProcessing (true);
+    ASSERT_TRUE (plugin.instance.start (rate, maxBlock)) << plugin.instance.error;
 }
 
 void stop (Vst3Plugin& plugin)
 {
-    plugin.processor->setProcessing (false);
-    plugin.component->setActive (false);
+    plugin.instance.stop();
 }
 
 /** The host's audio side of a started instance: stereo buffers of a tone,
@@ -583,7 +511,7 @@ struct Vst3Audio
         data.numSamples = n;
         findings.automationPoints += changes.active ? changes.queue.points : 0;
         rtguard::arm();
-        plugin.processor->process (data);
+        plugin.instance.processor->process (data);
         rtguard::disarm();
 
         for (size_t ch = 0; ch < 2; ++ch)
@@ -736,10 +664,10 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
                 while (! audioDone.load())
                 {
                     MemoryStream stream;
-                    plugin.component->getState (&stream);
+                    plugin.instance.component->getState (&stream);
                     stream.position = 0;
-                    plugin.component->setState (&stream);
-                    plugin.controller->setParamNormalized (plugin.a4Id, (step++ % 52) / 51.0);
+                    plugin.instance.component->setState (&stream);
+                    plugin.instance.controller->setParamNormalized (plugin.a4Id, (step++ % 52) / 51.0);
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 }
             });
@@ -769,7 +697,7 @@ TEST (RealtimeHost, Vst3EditorsOpenAndCloseWhileAudioRuns)
 {
     HostWindow window (editorWidth + 160, editorHeight + 200);
     if (! window.isOpen())
-        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+        GTEST_SKIP() << noDisplay;
     const int xErrors = HostWindow::errorCount();
 
     Vst3Plugin plugin;
@@ -789,7 +717,7 @@ TEST (RealtimeHost, Vst3EditorsOpenAndCloseWhileAudioRuns)
         for (int cycle = 0; cycle < editorCycles; ++cycle)
         {
             SCOPED_TRACE ("editor " + std::to_string (cycle + 1));
-            auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
+            auto view = owned (plugin.instance.controller->createView (Vst::ViewType::kEditor));
             ASSERT_NE (view, nullptr) << "no editor (is the last one still open?)";
             EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
 
@@ -804,7 +732,7 @@ TEST (RealtimeHost, Vst3EditorsOpenAndCloseWhileAudioRuns)
 
             // A4 moved as a host does when it plays automation back, and long
             // enough for the editor's 30 Hz timer to show it a few times.
-            plugin.controller->setParamNormalized (plugin.a4Id, (cycle % 52) / 51.0);
+            plugin.instance.controller->setParamNormalized (plugin.a4Id, (cycle % 52) / 51.0);
             const auto colours = pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200),
                                                    [&] { frame.pumpOnce(); });
             EXPECT_GE (colours, paintedColours) << "the editor did not paint into the window";
@@ -838,7 +766,7 @@ TEST (RealtimeHost, Vst3HiddenEditorDoesNothing)
 {
     HostWindow window (editorWidth + 160, editorHeight + 200);
     if (! window.isOpen())
-        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+        GTEST_SKIP() << noDisplay;
 
     Vst3Plugin plugin;
     ASSERT_NO_FATAL_FAILURE (load (plugin));
@@ -854,7 +782,7 @@ TEST (RealtimeHost, Vst3HiddenEditorDoesNothing)
         // A tone keeps the history moving: a seen editor paints on.
         AudioThread audioThread (findings, [&] (int n) { audio.process (n, findings); });
 
-        auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
+        auto view = owned (plugin.instance.controller->createView (Vst::ViewType::kEditor));
         ASSERT_NE (view, nullptr);
         ASSERT_EQ (view->setFrame (&frame), kResultTrue);
         ASSERT_EQ (view->attached (window.parentHandle(), kPlatformTypeX11EmbedWindowID), kResultTrue);
@@ -898,7 +826,7 @@ TEST (RealtimeHost, Vst3EditorKeepsItsLimitsWhateverSizeTheHostForces)
 {
     HostWindow window (1260, 1010);
     if (! window.isOpen())
-        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+        GTEST_SKIP() << noDisplay;
 
     Vst3Plugin plugin;
     ASSERT_NO_FATAL_FAILURE (load (plugin));
@@ -906,7 +834,7 @@ TEST (RealtimeHost, Vst3EditorKeepsItsLimitsWhateverSizeTheHostForces)
     Vst3Frame frame;
 
     {
-        auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
+        auto view = owned (plugin.instance.controller->createView (Vst::ViewType::kEditor));
         ASSERT_NE (view, nullptr);
         EXPECT_EQ (view->canResize(), kResultTrue);
 
@@ -953,51 +881,6 @@ TEST (RealtimeHost, Vst3EditorKeepsItsLimitsWhateverSizeTheHostForces)
 // LV2: the host's side, from the bundle's own description and C interface.
 namespace
 {
-/** Interns URIs. Called by the plug-in while it is instantiated; were it
-    called on the audio thread, its lock and allocations would show. */
-struct UridMap
-{
-    std::mutex lock;
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        const auto [it, added] = ids.emplace (uri, (LV2_URID) uris.size() + 1);
-        if (added)
-            uris.push_back (uri);
-        return it->second;
-    }
-
-    const char* unmap (LV2_URID id)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr;
-    }
-};
-
-std::string readText (const std::string& path)
-{
-    std::ifstream file (path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-/** The index of the port with this symbol in the bundle's description. */
-int portIndex (const std::string& ttl, const std::string& symbol)
-{
-    const auto at = ttl.find ("lv2:symbol \"" + symbol + "\"");
-    if (at == std::string::npos)
-        return -1;
-
-    const auto open = ttl.rfind ('[', at), close = ttl.find (']', at);
-    std::smatch match;
-    const auto block = ttl.substr (open, close - open);
-    return std::regex_search (block, match, std::regex ("lv2:index ([0-9]+)")) ? std::stoi (match[1]) : -1;
-}
-
 /** State saved by the plug-in, kept by the host. */
 struct StoredState
 {
@@ -1039,28 +922,13 @@ struct InlineDisplayInterface
 constexpr const char* inlineDisplayInterfaceUri = "http://harrisonconsoles.com/lv2/inlinedisplay#interface";
 constexpr const char* inlineDisplayQueueDrawUri = "http://harrisonconsoles.com/lv2/inlinedisplay#queue_draw";
 
-/** The host's side of the bundle: its description, its library and the
-    features every instance is given. */
-struct Lv2Host
+/** The host's side of the bundle (tests/hosts), with Ardour's inline
+    display: its interface, and a redraw request offered to every instance. */
+struct Lv2Host : testhosts::Lv2Module
 {
-    std::string bundle = std::string (ORVINTAL_LV2_BUNDLE) + "/";
-    std::string ttl;
-    int audioIn[2] {}, audioOut[2] {}, atomIn = -1, atomOut = -1, latency = -1, freeWheeling = -1, enabled = -1;
     std::string a4Uri;
-    void* library = nullptr;
-    const LV2_Descriptor* descriptor = nullptr;
-    const LV2_State_Interface* state = nullptr;
     const InlineDisplayInterface* inlineDisplay = nullptr;
 
-    UridMap uridMap;
-    LV2_URID_Map map { &uridMap,
-                       [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
-    LV2_URID_Unmap unmap { &uridMap, [] (LV2_URID_Unmap_Handle h, LV2_URID id)
-                           { return static_cast<UridMap*> (h)->unmap (id); } };
-    const int32_t maxLength = maxBlock, minLength = 1;
-    LV2_Options_Option options[3] {};
-    LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap },
-        optionsFeature { LV2_OPTIONS__options, options }, boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     // Ardour's redraw request for the inline display, counted; the audio
     // thread calls it.
     std::atomic<long> redrawRequests { 0 };
@@ -1070,51 +938,17 @@ struct Lv2Host
         void (*queueDraw) (void*);
     } queueDraw { &redrawRequests, [] (void* count) { static_cast<std::atomic<long>*> (count)->fetch_add (1); } };
     LV2_Feature queueDrawFeature { inlineDisplayQueueDrawUri, &queueDraw };
-    const LV2_Feature* features[6] { &mapFeature,     &unmapFeature,     &optionsFeature,
-                                     &boundedFeature, &queueDrawFeature, nullptr };
 
-    Lv2Host() = default;
-    Lv2Host (const Lv2Host&) = delete;
+    Lv2Host() : Lv2Module (ORVINTAL_LV2_BUNDLE, maxBlock) { offer (&queueDrawFeature); }
 
-    LV2_URID urid (const char* uri) { return map.map (map.handle, uri); }
-
-    /** Reads the ports from dsp.ttl and loads the library. */
+    /** Checks that the bundle loaded with the state interface, and finds A4
+        and the inline display. */
     void load()
     {
-        ttl = readText (bundle + "dsp.ttl");
-        audioIn[0] = portIndex (ttl, "audio_in_1");
-        audioIn[1] = portIndex (ttl, "audio_in_2");
-        audioOut[0] = portIndex (ttl, "audio_out_1");
-        audioOut[1] = portIndex (ttl, "audio_out_2");
-        atomIn = portIndex (ttl, "in");
-        atomOut = portIndex (ttl, "out");
-        latency = portIndex (ttl, "latency");
-        freeWheeling = portIndex (ttl, "freeWheeling");
-        enabled = portIndex (ttl, "enabled");
-        ASSERT_TRUE (audioIn[1] >= 0 && audioOut[1] >= 0 && atomIn >= 0 && atomOut >= 0)
-            << "ports not found in dsp.ttl";
-
-        std::smatch prefix;
-        ASSERT_TRUE (std::regex_search (ttl, prefix, std::regex ("@prefix plug: *<([^>]*)>")));
-        a4Uri = prefix[1].str() + "a4";
-
-        options[0] = { LV2_OPTIONS_INSTANCE, 0,         urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
-                       urid (LV2_ATOM__Int), &maxLength };
-        options[1] = { LV2_OPTIONS_INSTANCE, 0,         urid (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t),
-                       urid (LV2_ATOM__Int), &minLength };
-
-        library = dlopen ((bundle + "libORVINTAL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (library, nullptr) << dlerror();
-        auto getDescriptor = (const LV2_Descriptor* (*) (uint32_t)) dlsym (library, "lv2_descriptor");
-        ASSERT_NE (getDescriptor, nullptr);
-        descriptor = getDescriptor (0);
-        ASSERT_NE (descriptor, nullptr);
-        state = descriptor->extension_data != nullptr
-                  ? static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface))
-                  : nullptr;
+        ASSERT_TRUE (isLoaded()) << error;
         ASSERT_NE (state, nullptr);
-        inlineDisplay = static_cast<const InlineDisplayInterface*> (
-            descriptor->extension_data (inlineDisplayInterfaceUri));
+        a4Uri = pluginPrefix + "a4";
+        inlineDisplay = static_cast<const InlineDisplayInterface*> (extensionData (inlineDisplayInterfaceUri));
     }
 };
 
@@ -1241,6 +1075,101 @@ struct Lv2UiFeatures
 
     Lv2UiFeatures (const Lv2UiFeatures&) = delete;
 };
+
+/** What the LV2 editor cases share: a host window of their size, the bundle
+    with its editor's idle interface, one instance at 48 kHz (deactivated if
+    activated, and cleaned up, when this goes), the host's audio side of it,
+    and the port writes its editors make. */
+struct Lv2EditorHost
+{
+    Lv2EditorHost (int width, int height) : window (width, height) {}
+
+    ~Lv2EditorHost()
+    {
+        if (instance == nullptr)
+            return;
+
+        if (active)
+            host.descriptor->deactivate (instance);
+
+        audio.reset();
+        host.descriptor->cleanup (instance);
+    }
+
+    Lv2EditorHost (const Lv2EditorHost&) = delete;
+
+    /** Loads the bundle and makes the instance, connected to the audio side. */
+    void load()
+    {
+        ASSERT_NO_FATAL_FAILURE (host.load());
+        ASSERT_NE (host.ui, nullptr) << "no editor";
+        idle = static_cast<const LV2UI_Idle_Interface*> (host.uiExtensionData (LV2_UI__idleInterface));
+        ASSERT_NE (idle, nullptr);
+
+        instance = host.descriptor->instantiate (host.descriptor, 48000.0, host.bundle.c_str(),
+                                                 host.instanceFeatures());
+        ASSERT_NE (instance, nullptr);
+        audio.emplace (host, instance, 48000.0);
+    }
+
+    void activate()
+    {
+        host.descriptor->activate (instance);
+        active = true;
+    }
+
+    HostWindow window;
+    Lv2Host host;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    LV2_Handle instance = nullptr;
+    std::optional<Lv2Audio> audio;
+    bool active = false;
+    int writes = 0;
+};
+
+/** One editor of the instance in the host's window, made as a host makes it
+    (Lv2UiFeatures); it counts its port writes in the host's writes and is
+    cleaned up by close or when it goes. */
+struct Lv2Editor
+{
+    explicit Lv2Editor (Lv2EditorHost& hostToUse)
+        : lv2 (hostToUse), features (hostToUse.host, hostToUse.window.parentHandle(), hostToUse.instance)
+    {
+        const auto* ui = lv2.host.ui;
+        handle = ui->instantiate (ui, lv2.host.descriptor->URI, lv2.host.bundle.c_str(), write, &lv2.writes, &widget,
+                                  features.all);
+    }
+
+    ~Lv2Editor() { close(); }
+
+    Lv2Editor (const Lv2Editor&) = delete;
+
+    void close()
+    {
+        if (handle != nullptr)
+            lv2.host.ui->cleanup (handle);
+
+        handle = nullptr;
+    }
+
+    /** [host's GUI thread] The editor's idle function, where the framework's
+        message loop runs, then a rest as between a host's idle calls. */
+    void idleOnce()
+    {
+        lv2.idle->idle (handle);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    static void write (LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*)
+    {
+        ++*static_cast<int*> (controller);
+    }
+
+    Lv2EditorHost& lv2;
+    Lv2UiFeatures features;
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle handle = nullptr;
+};
 } // namespace
 
 TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
@@ -1260,11 +1189,11 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
     // state the previous one saved.
     for (const double rate : { 48000.0, 44100.0, 96000.0 })
     {
-        auto* instance = descriptor->instantiate (descriptor, rate, host.bundle.c_str(), host.features);
+        auto* instance = descriptor->instantiate (descriptor, rate, host.bundle.c_str(), host.instanceFeatures());
         ASSERT_NE (instance, nullptr);
 
         if (! saved.values.empty())
-            ASSERT_EQ (state->restore (instance, retrieveValue, &saved, 0, host.features), LV2_STATE_SUCCESS);
+            ASSERT_EQ (state->restore (instance, retrieveValue, &saved, 0, host.instanceFeatures()), LV2_STATE_SUCCESS);
 
         Lv2Audio audio (host, instance, rate);
         descriptor->activate (instance);
@@ -1279,7 +1208,7 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
                 {
                     StoredState snapshot;
                     state->save (instance, storeValue, &snapshot, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-                                 host.features);
+                                 host.instanceFeatures());
                     const auto* surface = host.inlineDisplay->render (instance, width, 200);
                     EXPECT_TRUE (surface != nullptr && surface->width == (int) width);
                     ++renders;
@@ -1303,7 +1232,8 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
         passedThrough = passedThrough && audio.passedThrough;
 
         saved = {};
-        ASSERT_EQ (state->save (instance, storeValue, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host.features),
+        ASSERT_EQ (state->save (instance, storeValue, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                host.instanceFeatures()),
                    LV2_STATE_SUCCESS);
         EXPECT_FALSE (saved.values.empty());
         descriptor->deactivate (instance);
@@ -1322,31 +1252,20 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
 
 TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
 {
-    HostWindow window (editorWidth + 160, editorHeight + 200);
-    if (! window.isOpen())
-        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+    Lv2EditorHost lv2 (editorWidth + 160, editorHeight + 200);
+    if (! lv2.window.isOpen())
+        GTEST_SKIP() << noDisplay;
     const int xErrors = HostWindow::errorCount();
 
-    Lv2Host host;
-    ASSERT_NO_FATAL_FAILURE (host.load());
-    const auto* descriptor = host.descriptor;
+    ASSERT_NO_FATAL_FAILURE (lv2.load());
+    auto& host = lv2.host;
 
     // The editor comes from the same library, under the URI ui.ttl describes.
-    auto getUi = (const LV2UI_Descriptor* (*) (uint32_t)) dlsym (host.library, "lv2ui_descriptor");
-    ASSERT_NE (getUi, nullptr);
-    const auto* ui = getUi (0);
-    ASSERT_NE (ui, nullptr);
-    EXPECT_NE (readText (host.bundle + "ui.ttl").find ("<" + std::string (ui->URI) + ">"), std::string::npos);
-    ASSERT_NE (ui->extension_data, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
-    ASSERT_NE (idle, nullptr);
-
-    auto* instance = descriptor->instantiate (descriptor, 48000.0, host.bundle.c_str(), host.features);
-    ASSERT_NE (instance, nullptr);
+    EXPECT_NE (host.bundleText ("ui.ttl").find ("<" + std::string (host.ui->URI) + ">"), std::string::npos);
 
     Findings findings;
-    Lv2Audio audio (host, instance, 48000.0);
-    descriptor->activate (instance);
+    auto& audio = *lv2.audio;
+    lv2.activate();
 
     // A patch:Set of A4 as the plug-in's output port would carry it.
     LV2_Atom_Forge forge;
@@ -1362,9 +1281,7 @@ TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
     lv2_atom_forge_pop (&forge, &object);
     const auto* a4Atom = reinterpret_cast<const LV2_Atom*> (a4Event);
 
-    int writes = 0, fewestColours = 256;
-    const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*)
-    { ++*static_cast<int*> (controller); };
+    int fewestColours = 256;
 
     {
         AudioThread audioThread (findings, [&] (int n) { audio.run (n, findings); });
@@ -1375,36 +1292,27 @@ TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
         for (int cycle = 0; cycle < editorCycles; ++cycle)
         {
             SCOPED_TRACE ("editor " + std::to_string (cycle + 1));
-            Lv2UiFeatures features (host, window.parentHandle(), instance);
-            LV2UI_Widget widget = nullptr;
-            auto* editor = ui->instantiate (ui, descriptor->URI, host.bundle.c_str(), write, &writes, &widget,
-                                            features.all);
-            ASSERT_NE (editor, nullptr);
-            EXPECT_NE (widget, nullptr);
-            EXPECT_EQ (features.requested, std::make_pair (editorWidth, editorHeight));
+            Lv2Editor editor (lv2);
+            ASSERT_NE (editor.handle, nullptr);
+            EXPECT_NE (editor.widget, nullptr);
+            EXPECT_EQ (editor.features.requested, std::make_pair (editorWidth, editorHeight));
 
-            ui->port_event (editor, (uint32_t) host.atomOut, lv2_atom_total_size (a4Atom),
-                            host.urid (LV2_ATOM__eventTransfer), a4Atom);
+            host.ui->port_event (editor.handle, (uint32_t) host.atomOut, lv2_atom_total_size (a4Atom),
+                                 host.urid (LV2_ATOM__eventTransfer), a4Atom);
 
-            const auto idleOnce = [&]
-            {
-                idle->idle (editor);
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            };
-            const auto colours = pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200),
-                                                   idleOnce);
+            const auto colours = pumpUntilPainted (lv2.window, editorWidth, editorHeight,
+                                                   std::chrono::milliseconds (200), [&] { editor.idleOnce(); });
             EXPECT_GE (colours, paintedColours) << "the editor did not paint into the window";
             fewestColours = std::min (fewestColours, colours);
 
-            ui->cleanup (editor);
-            EXPECT_TRUE (pumpUntilBlank (window, [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }))
+            editor.close();
+            EXPECT_TRUE (
+                pumpUntilBlank (lv2.window, [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }))
                 << "the editor's window outlived it";
         }
     }
 
-    descriptor->deactivate (instance);
-    descriptor->cleanup (instance);
-    EXPECT_EQ (writes, 0) << "the editor wrote to a port; it talks to the processor directly";
+    EXPECT_EQ (lv2.writes, 0) << "the editor wrote to a port; it talks to the processor directly";
     EXPECT_TRUE (audio.passedThrough) << "the output differs from the input";
     EXPECT_EQ (HostWindow::errorCount(), xErrors) << "X errors, the last: " << HostWindow::lastError();
     std::printf ("LV2 editors: %d opened and closed, each painted with at least %d colours\n", editorCycles,
@@ -1414,46 +1322,25 @@ TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
 
 TEST (RealtimeHost, Lv2HiddenEditorDoesNothing)
 {
-    HostWindow window (editorWidth + 160, editorHeight + 200);
-    if (! window.isOpen())
-        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+    Lv2EditorHost lv2 (editorWidth + 160, editorHeight + 200);
+    if (! lv2.window.isOpen())
+        GTEST_SKIP() << noDisplay;
 
-    Lv2Host host;
-    ASSERT_NO_FATAL_FAILURE (host.load());
-    const auto* descriptor = host.descriptor;
-    auto getUi = (const LV2UI_Descriptor* (*) (uint32_t)) dlsym (host.library, "lv2ui_descriptor");
-    ASSERT_NE (getUi, nullptr);
-    const auto* ui = getUi (0);
-    ASSERT_NE (ui, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
-    ASSERT_NE (idle, nullptr);
-
-    auto* instance = descriptor->instantiate (descriptor, 48000.0, host.bundle.c_str(), host.features);
-    ASSERT_NE (instance, nullptr);
+    ASSERT_NO_FATAL_FAILURE (lv2.load());
+    auto& window = lv2.window;
 
     Findings findings;
-    Lv2Audio audio (host, instance, 48000.0);
-    descriptor->activate (instance);
+    lv2.activate();
     long hiddenPaints = -1, hiddenUpdates = -1;
     double seenShare = 0.0, hiddenShare = 0.0;
 
     {
-        AudioThread audioThread (findings, [&] (int n) { audio.run (n, findings); });
+        AudioThread audioThread (findings, [&] (int n) { lv2.audio->run (n, findings); });
 
-        Lv2UiFeatures features (host, window.parentHandle(), instance);
-        LV2UI_Widget widget = nullptr;
-        int writes = 0;
-        const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*)
-        { ++*static_cast<int*> (controller); };
-        auto* editor = ui->instantiate (ui, descriptor->URI, host.bundle.c_str(), write, &writes, &widget,
-                                        features.all);
-        ASSERT_NE (editor, nullptr);
+        Lv2Editor editor (lv2);
+        ASSERT_NE (editor.handle, nullptr);
 
-        const auto pump = [&]
-        {
-            idle->idle (editor);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        };
+        const auto pump = [&] { editor.idleOnce(); };
         EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
                    paintedColours);
 
@@ -1476,11 +1363,9 @@ TEST (RealtimeHost, Lv2HiddenEditorDoesNothing)
             << "the editor did not paint when shown again";
         EXPECT_GT (editorPaints.load(), 0);
 
-        ui->cleanup (editor);
+        editor.close();
     }
 
-    descriptor->deactivate (instance);
-    descriptor->cleanup (instance);
     std::printf ("LV2 editor: while hidden for %d s, %ld paints and %ld display updates; the host's GUI thread "
                  "used %.2f %% of a core (%.2f %% while seen with a tone)\n",
                  (int) hiddenWatch.count(), hiddenPaints, hiddenUpdates, 100.0 * hiddenShare, 100.0 * seenShare);
@@ -1492,40 +1377,21 @@ TEST (RealtimeHost, Lv2HiddenEditorDoesNothing)
 // shows the editor at its limit with the rest in the background colour.
 TEST (RealtimeHost, Lv2EditorTellsItsLimitsAndKeepsThemWhateverSizeTheHostForces)
 {
-    HostWindow window (1260, 1010);
-    if (! window.isOpen())
-        GTEST_SKIP() << "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
+    Lv2EditorHost lv2 (1260, 1010);
+    if (! lv2.window.isOpen())
+        GTEST_SKIP() << noDisplay;
 
-    Lv2Host host;
-    ASSERT_NO_FATAL_FAILURE (host.load());
-    const auto* descriptor = host.descriptor;
-    auto getUi = (const LV2UI_Descriptor* (*) (uint32_t)) dlsym (host.library, "lv2ui_descriptor");
-    ASSERT_NE (getUi, nullptr);
-    const auto* ui = getUi (0);
-    ASSERT_NE (ui, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
-    const auto* resize = static_cast<const LV2UI_Resize*> (ui->extension_data (LV2_UI__resize));
-    ASSERT_NE (idle, nullptr);
+    ASSERT_NO_FATAL_FAILURE (lv2.load());
+    auto& window = lv2.window;
+    const auto* resize = static_cast<const LV2UI_Resize*> (lv2.host.uiExtensionData (LV2_UI__resize));
     ASSERT_NE (resize, nullptr);
 
-    auto* instance = descriptor->instantiate (descriptor, 48000.0, host.bundle.c_str(), host.features);
-    ASSERT_NE (instance, nullptr);
-
     {
-        Lv2UiFeatures features (host, window.parentHandle(), instance);
-        LV2UI_Widget widget = nullptr;
-        int writes = 0;
-        const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*)
-        { ++*static_cast<int*> (controller); };
-        auto* editor = ui->instantiate (ui, descriptor->URI, host.bundle.c_str(), write, &writes, &widget,
-                                        features.all);
-        ASSERT_NE (editor, nullptr);
+        Lv2Editor editor (lv2);
+        ASSERT_NE (editor.handle, nullptr);
+        const auto widget = editor.widget;
 
-        const auto pump = [&]
-        {
-            idle->idle (editor);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        };
+        const auto pump = [&] { editor.idleOnce(); };
         EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
                    paintedColours);
         keepScreenshot (window, "lv2-1-opened-640x400", 1260, 1010);
@@ -1543,7 +1409,7 @@ TEST (RealtimeHost, Lv2EditorTellsItsLimitsAndKeepsThemWhateverSizeTheHostForces
                Step { "below-smallest", 400, 300 }, Step { "forced-1200x1000", 1200, 1000 } })
         {
             SCOPED_TRACE (step.name);
-            resize->ui_resize (editor, step.width, step.height);
+            resize->ui_resize (editor.handle, step.width, step.height);
             activityWhile (std::chrono::milliseconds (300), pump);
 
             EXPECT_EQ (window.sizeOf (widget), std::make_pair (step.width, step.height));
@@ -1563,8 +1429,6 @@ TEST (RealtimeHost, Lv2EditorTellsItsLimitsAndKeepsThemWhateverSizeTheHostForces
         EXPECT_EQ (window.pixelAt (20, 995), backgroundPixel);
         EXPECT_NE (window.pixelAt (600, 880), window.pixelAt (600, 950)) << "the history panel ends at 890 px";
 
-        ui->cleanup (editor);
+        editor.close();
     }
-
-    descriptor->cleanup (instance);
 }

@@ -1,6 +1,6 @@
 // A stand-in REAPER: loads the built VST3 bundle through its module entry
-// and factory, creates component and edit controller through the VST3
-// interfaces, hands the controller a host context that answers REAPER's
+// and factory and makes component and edit controller as a host does (both
+// through tests/hosts), hands them a host context that answers REAPER's
 // host interface, feeds tones through IAudioProcessor::process and drives
 // the embedded view through embed_message.
 //
@@ -18,12 +18,8 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <cmath>
@@ -88,53 +84,21 @@ private:
     processor beside it that hears the same audio. */
 struct Instance
 {
-    explicit Instance (fakereaper::Host& hostToUse) : host (hostToUse)
+    explicit Instance (fakereaper::Host& hostToUse)
+        : host (hostToUse), vst3 (Module::get(), static_cast<Vst::IHostApplication*> (&host))
     {
-        auto& module = Module::get();
-        auto* context = static_cast<Vst::IHostApplication*> (&host);
-
-        if (module.factory->createInstance (module.componentId, Vst::IComponent_iid, (void**) &component) != kResultOk)
+        if (! vst3.isMade())
             return;
 
-        component->initialize (context);
-        component->queryInterface (Vst::IAudioProcessor_iid, (void**) &audio);
+        a4Id = vst3.parameterTitled (u"A4 (Hz)").value_or (0);
 
-        TUID controllerId;
-        if (component->getControllerClassId (controllerId) != kResultOk
-            || module.factory->createInstance (controllerId, Vst::IEditController_iid, (void**) &controller)
-                   != kResultOk)
+        if (! vst3.start (sampleRate, blockSize))
             return;
-
-        controller->initialize (context);
-
-        // Connected directly, as a host in one process may; the framework
-        // installs the processor in the controller here and hands the
-        // extensions the controller's host context.
-        component->queryInterface (Vst::IConnectionPoint_iid, (void**) &componentPoint);
-        controller->queryInterface (Vst::IConnectionPoint_iid, (void**) &controllerPoint);
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info {};
-            controller->getParameterInfo (i, info);
-            if (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.title))
-                == "A4 (Hz)")
-                a4Id = info.id;
-        }
-
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
-        audio->setupProcessing (setup);
-        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-        component->setActive (true);
-        audio->setProcessing (true);
 
         reference.prepareToPlay (sampleRate, blockSize);
 
         void* obj = nullptr;
-        if (controller->queryInterface (reaper::IReaperUIEmbedInterface_iid, &obj) == kResultOk)
+        if (vst3.controller->queryInterface (reaper::IReaperUIEmbedInterface_iid, &obj) == kResultOk)
             embed = static_cast<reaper::IReaperUIEmbedInterface*> (obj);
     }
 
@@ -142,33 +106,6 @@ struct Instance
     {
         if (embed != nullptr)
             embed->release();
-
-        if (componentPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-            componentPoint->release();
-            controllerPoint->release();
-        }
-
-        if (audio != nullptr)
-        {
-            audio->setProcessing (false);
-            component->setActive (false);
-            audio->release();
-        }
-
-        if (controller != nullptr)
-        {
-            controller->terminate();
-            controller->release();
-        }
-
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
     }
 
     /** Seconds of a sine at frequency (0 for silence), in both channels,
@@ -204,7 +141,7 @@ struct Instance
             data.inputs = &in;
             data.outputs = &out;
             data.inputParameterChanges = a4 != 0 && done == 0 ? &change : nullptr;
-            audio->process (data);
+            vst3.processor->process (data);
 
             if (data.inputParameterChanges != nullptr)
                 reference.a4->setValueNotifyingHost ((float) normalised);
@@ -261,11 +198,7 @@ struct Instance
     }
 
     fakereaper::Host& host;
-    Vst::IComponent* component = nullptr;
-    Vst::IAudioProcessor* audio = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
+    testhosts::Vst3Instance vst3; // made, connected and started as REAPER does
     reaper::IReaperUIEmbedInterface* embed = nullptr;
     Vst::ParamID a4Id = 0;
     int64_t phase = 0;
@@ -281,6 +214,7 @@ protected:
         ASSERT_NE (Module::get().factory, nullptr);
         host.track = &track;
         instance = std::make_unique<Instance> (host);
+        ASSERT_TRUE (instance->vst3.isMade()) << instance->vst3.error;
         ASSERT_NE (instance->embed, nullptr) << "the controller does not offer the embedded view";
     }
 
@@ -302,7 +236,7 @@ TEST_F (StandInReaper, OffersTheViewOnlyFromTheController)
     EXPECT_EQ (instance->send (reaper::embedMessage::isSupported, 0, 0), 1u);
 
     void* obj = &track;
-    EXPECT_NE (instance->component->queryInterface (reaper::IReaperUIEmbedInterface_iid, &obj), kResultOk);
+    EXPECT_NE (instance->vst3.component->queryInterface (reaper::IReaperUIEmbedInterface_iid, &obj), kResultOk);
 
     // The framework hands the extensions the controller's host context.
     EXPECT_GE (host.references, 2);
