@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/HandFed.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -169,6 +171,20 @@ std::vector<Entry> operator+ (std::vector<Entry> a, const std::vector<Entry>& b)
     return a;
 }
 
+/** A new analyser (large: on the heap) whose history holds these readings,
+    oldest first, and whose live reading is live. */
+std::unique_ptr<PitchAnalyser> analyserWith (const std::vector<Entry>& history, Entry live)
+{
+    auto analyser = std::make_unique<PitchAnalyser>();
+    HandFedAnalyser feed (*analyser);
+
+    for (const auto& e : history)
+        feed.appendHistory (e.frequency, e.confidence);
+
+    feed.setLive (live.frequency, live.confidence);
+    return analyser;
+}
+
 struct HoldCase
 {
     const char* name;
@@ -232,13 +248,7 @@ TEST (FindDisplayFrequency, LiveReadingOrHeldFromHistory)
 
     for (const auto& c : cases)
     {
-        auto analyser = std::make_unique<PitchAnalyser>();
-
-        for (const auto& e : c.history)
-            analyser->history.append (e.frequency, e.confidence);
-
-        analyser->reading.frequency.store (c.live.frequency);
-        analyser->reading.confidence.store (c.live.confidence);
+        const auto analyser = analyserWith (c.history, c.live);
 
         EXPECT_EQ (findDisplayFrequency (*analyser), c.expected) << c.name;
 
@@ -277,13 +287,7 @@ TEST (FindDisplayFrequency, HeldValueNeverChangesWhileTheHistoryScrollsPastTheLo
 
     for (const auto& c : cases)
     {
-        auto analyser = std::make_unique<PitchAnalyser>();
-
-        for (const auto& e : c.before)
-            analyser->history.append (e.frequency, e.confidence);
-
-        analyser->reading.frequency.store (c.after.frequency);
-        analyser->reading.confidence.store (c.after.confidence);
+        const auto analyser = analyserWith (c.before, c.after);
 
         for (int appended = 0; appended <= 1100; ++appended)
         {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Cents.h"
+#include "support/HandFed.h"
 
 #include <cmath>
 
@@ -21,29 +22,10 @@ protected:
     /** One update, as one tick of the window's timer. */
     void tick() { view = nextViewState (tuner, view); }
 
-    void setLive (float frequency, float confidence)
-    {
-        tuner.analyser.reading.frequency.store (frequency);
-        tuner.analyser.reading.confidence.store (confidence);
-    }
-
-    void appendHistory (float frequency, float confidence, int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-            tuner.analyser.history.append (frequency, confidence);
-    }
-
-    /** A live reading that the audio thread would also have appended to the
-        history. */
-    void play (float frequency, float confidence)
-    {
-        appendHistory (frequency, confidence);
-        setLive (frequency, confidence);
-    }
-
     void setA4FromHost (int hz) { tuner.a4.store (hz); }
 
     TunerState tuner;
+    HandFedAnalyser feed { tuner.analyser };
     ViewState view;
 };
 
@@ -61,7 +43,7 @@ TEST_F (ViewStateTest, StartsWithNoNoteAndShowsNoneWhileHistoryAndReadingAreEmpt
 
 TEST_F (ViewStateTest, UnstableReadingIsShownLiveAndConfidenceIsSmoothed)
 {
-    play (440.0f, 0.5f);
+    feed.play (440.0f, 0.5f);
     tick();
 
     auto state = view;
@@ -81,16 +63,16 @@ TEST_F (ViewStateTest, UnstableReadingIsShownLiveAndConfidenceIsSmoothed)
 
 TEST_F (ViewStateTest, CentsAreSmoothedOnTheSameNoteAndANewNoteStartsUnsmoothed)
 {
-    play (hzAt (69, 10.0), 0.9f);
+    feed.play (hzAt (69, 10.0), 0.9f);
     tick();
     EXPECT_EQ (view.noteIndex, 69);
     EXPECT_NEAR (view.shownCents, 10.0, 1.0e-3);
 
-    play (440.0f, 0.9f);
+    feed.play (440.0f, 0.9f);
     tick();
     EXPECT_NEAR (view.shownCents, 6.5, 1.0e-3);
 
-    play (hzAt (72, -20.0), 0.9f);
+    feed.play (hzAt (72, -20.0), 0.9f);
     tick();
     EXPECT_EQ (view.noteIndex, 72);
     EXPECT_NEAR (view.shownCents, -20.0, 1.0e-3);
@@ -98,17 +80,17 @@ TEST_F (ViewStateTest, CentsAreSmoothedOnTheSameNoteAndANewNoteStartsUnsmoothed)
 
 TEST_F (ViewStateTest, WhenTheSoundStopsTheEntryEightReadingsOlderIsHeldUnsmoothed)
 {
-    play (440.0f, 0.9f);
+    feed.play (440.0f, 0.9f);
     tick();
     ASSERT_EQ (view.noteIndex, 69);
 
     // The note dies away: the last reliable readings drift towards 445 Hz;
     // the one eight readings before the newest was 452 Hz.
-    appendHistory (452.0f, 0.9f);
-    appendHistory (446.0f, 0.9f, 7);
-    appendHistory (445.0f, 0.9f);
-    appendHistory (445.0f, 0.1f, 3);
-    setLive (0.0f, 0.0f);
+    feed.appendHistory (452.0f, 0.9f);
+    feed.appendHistory (446.0f, 0.9f, 7);
+    feed.appendHistory (445.0f, 0.9f);
+    feed.appendHistory (445.0f, 0.1f, 3);
+    feed.setLive (0.0f, 0.0f);
 
     const auto held = noteFromFrequency (452.0, 440);
     tick();
@@ -133,12 +115,12 @@ TEST_F (ViewStateTest, AHeldNoteStaysPutWhileTheHistoryScrollsAndTheSameNoteRetu
     // 32 ms at 48 kHz) until the history has scrolled past the
     // look-back and beyond.
     for (int i = 0; i < 100; ++i)
-        play (445.0f, 0.9f);
+        feed.play (445.0f, 0.9f);
 
     for (int i = 0; i < 8; ++i)
-        play (446.0f + (float) i * 0.5f, 0.9f);
+        feed.play (446.0f + (float) i * 0.5f, 0.9f);
 
-    setLive (0.0f, 0.0f);
+    feed.setLive (0.0f, 0.0f);
     tick();
     const auto held = view;
     ASSERT_EQ (held.shownFrequency, 445.0);
@@ -146,7 +128,7 @@ TEST_F (ViewStateTest, AHeldNoteStaysPutWhileTheHistoryScrollsAndTheSameNoteRetu
 
     for (int readings = 0; readings < 1200; readings += 3)
     {
-        appendHistory (0.0f, 0.0f, 3);
+        feed.appendHistory (0.0f, 0.0f, 3);
         tick();
         const auto state = view;
 
@@ -162,7 +144,7 @@ TEST_F (ViewStateTest, AHeldNoteStaysPutWhileTheHistoryScrollsAndTheSameNoteRetu
     // The same note again, 10 ct lower than the held one: the cents
     // start from the new reading, not from the held value.
     const float again = hzAt (69, held.shownCents - 10.0);
-    play (again, 0.9f);
+    feed.play (again, 0.9f);
     tick();
     EXPECT_EQ (view.noteIndex, 69);
     EXPECT_NEAR (view.shownCents, held.shownCents - 10.0, 1.0e-3);
@@ -170,13 +152,13 @@ TEST_F (ViewStateTest, AHeldNoteStaysPutWhileTheHistoryScrollsAndTheSameNoteRetu
 
 TEST_F (ViewStateTest, AfterMoreThan1024UnusableReadingsTheLastNoteStaysAndNoLongerFollowsA4)
 {
-    play (hzAt (64, 12.0), 0.9f);
+    feed.play (hzAt (64, 12.0), 0.9f);
     tick();
     const auto before = view;
     ASSERT_EQ (before.noteIndex, 64);
 
-    appendHistory (330.0f, 0.1f, 1025);
-    setLive (330.0f, 0.1f);
+    feed.appendHistory (330.0f, 0.1f, 1025);
+    feed.setLive (330.0f, 0.1f);
     tick();
     auto state = view;
     EXPECT_EQ (state.stability, StabilityState::NoPitch);
@@ -193,7 +175,7 @@ TEST_F (ViewStateTest, AfterMoreThan1024UnusableReadingsTheLastNoteStaysAndNoLon
 
 TEST_F (ViewStateTest, HostAutomationOfA4ReachesTheNoteOnTheNextUpdate)
 {
-    play (440.0f, 0.9f);
+    feed.play (440.0f, 0.9f);
     tick();
     ASSERT_NEAR (view.shownCents, 0.0, 1.0e-9);
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Cents.h"
+#include "support/HandFed.h"
 
 #include <cmath>
 #include <string>
@@ -109,26 +110,6 @@ protected:
 
     void tick() { editor->timerCallback(); }
 
-    void setLive (float frequency, float confidence)
-    {
-        processor.analyser.reading.frequency.store (frequency);
-        processor.analyser.reading.confidence.store (confidence);
-    }
-
-    void appendHistory (float frequency, float confidence, int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-            processor.analyser.history.append (frequency, confidence);
-    }
-
-    /** A live reading that the audio thread would also have appended to the
-        history. */
-    void play (float frequency, float confidence)
-    {
-        appendHistory (frequency, confidence);
-        setLive (frequency, confidence);
-    }
-
     int a4() const { return processor.a4->get(); }
     void setA4FromHost (int hz) { processor.a4->setValueNotifyingHost (processor.a4->convertTo0to1 ((float) hz)); }
 
@@ -150,6 +131,7 @@ protected:
     }
 
     OrvintalAudioProcessor processor;
+    HandFedAnalyser feed { processor.analyser };
     std::unique_ptr<OrvintalEditor> editor;
     juce::TextButton* down = nullptr;
     juce::TextButton* value = nullptr;
@@ -298,7 +280,7 @@ TEST_F (EditorTest, EachTickShowsWhatTheModelDecides)
             for (int i = 0; i < 2; ++i)
                 expected = nextViewState (processor.tuner, expected);
 
-            play (440.0f, 0.5f);
+            feed.play (440.0f, 0.5f);
             tick();
             expected = nextViewState (processor.tuner, expected);
 
@@ -315,7 +297,7 @@ TEST_F (EditorTest, TheA4TextFollowsTheHostOnTheNextTickAndTheButtonsActFromIt)
     onMessageThread (
         [&]
         {
-            play (440.0f, 0.9f);
+            feed.play (440.0f, 0.9f);
             tick();
 
             setA4FromHost (450);
@@ -328,8 +310,8 @@ TEST_F (EditorTest, TheA4TextFollowsTheHostOnTheNextTickAndTheButtonsActFromIt)
             EXPECT_EQ (a4(), 451);
 
             // Also when no note is shown any more.
-            appendHistory (330.0f, 0.1f, 1025);
-            setLive (330.0f, 0.1f);
+            feed.appendHistory (330.0f, 0.1f, 1025);
+            feed.setLive (330.0f, 0.1f);
             setA4FromHost (430);
             tick();
             EXPECT_EQ (value->getButtonText(), "A4 430 Hz");
