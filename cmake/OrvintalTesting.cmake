@@ -8,6 +8,9 @@ function(orvintal_add_juce_test name)
         set(ARG_FRAMEWORK Orvintal)
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    # Test code checks behaviour, not speed: -O1 compiles it in about half
+    # the time of -O3 (a source's own options come after the framework's).
+    set_source_files_properties(${ARG_SOURCES} TARGET_DIRECTORY ${name} PROPERTIES COMPILE_OPTIONS -O1)
     target_include_directories(${name} PRIVATE
         $<TARGET_PROPERTY:${ARG_FRAMEWORK},INCLUDE_DIRECTORIES>
         ${CMAKE_SOURCE_DIR}/tests)

@@ -40,7 +40,10 @@ if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVINTAL_JUCE_SOURCE="$PWD/$source" "${launcher[@]}"
+# The framework-linked code at -O1 and no benchmarks: this tree checks that
+# everything builds and passes with JUCE 8, in less time (docs/ci.md).
+cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVINTAL_JUCE_SOURCE="$PWD/$source" \
+    -DORVINTAL_JUCE_OPTIMISATION=-O1 -DORVINTAL_BUILD_BENCHMARKS=OFF "${launcher[@]}"
 cmake --build "$tree" -j2
 [ "${ORVINTAL_BUILD_ONLY:-}" = 1 ] && exit 0
 
