@@ -8,12 +8,15 @@
 #         +19.6 ct lies, sand (stable but off pitch), the status dot
 #         turquoise; the output stays silent until the monitor switch is
 #         turned on, and the switch is remembered.
+#   late: the JACK server starts 3 s after the app, which found no device
+#         then: the app opens its input once the server answers, and the
+#         tone shows as in live.
 #   hold: after 3 s of the tone and 15 s of silence (the history has
 #         scrolled past the held-note look-back) the display shows exactly
 #         the picture it held 1 s after the tone stopped, the needle dimmed
 #         at +19.6 ct.
 #
-# Usage: jack-test.sh STANDALONE_APP JACK_TONE SCREENSHOT_FOLDER live|hold
+# Usage: jack-test.sh STANDALONE_APP JACK_TONE SCREENSHOT_FOLDER live|late|hold
 # Starts and stops its own Xvfb and jackd; needs xdotool and ImageMagick.
 # Exits with 77 (skipped) when jackd is not installed.
 set -euo pipefail
@@ -54,11 +57,17 @@ atExit 'stopProcess "$xvfbPid"'
 atExit 'stopProcess "$jackPid"'
 
 startXvfb 1280x1024x24 || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
+[ "$mode" = late ] || startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
 
 "$app" > "$work/app.log" 2>&1 &
 appPid=$!
 findEditor
+
+# The server comes up after the app has looked for devices and found none.
+if [ "$mode" = late ]; then
+    sleep 3
+    startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
+fi
 
 # The meter of the 640 x 400 layout: centre x 438, 172 px per 50 ct, its
 # needle crossing row 125 clear of the ticks; the status dot at (313, 189),
@@ -96,24 +105,26 @@ heldAnswer() { near "$(needleCents "$1" "$dim")" "$expectedCents" 0.5 && [ "$(pi
 xdotool mousemove 2 2
 
 case $mode in
-    live)
+    live | late)
         "$tone" ORVINTAL 445 6 > "$work/tone.log" &
         tonePid=$!
         waitFor 1-tone 8 liveAnswer 1-tone
         wait "$tonePid" || fail "the tone did not play: $(cat "$work/tone.log")"
         grep -qx "peak 0" "$work/tone.log" || fail "the output was not silent: $(cat "$work/tone.log")"
 
-        # The monitor switch in the title bar: its tone is heard at the
-        # output, and the choice is in the settings file.
-        xdotool mousemove $(( X + border + 150 )) $(( Y + border + 15 )) click 1 mousemove 2 2
-        settings=$HOME/.config/ORVINTAL.settings
-        for _ in $(seq 50); do grep -q 'name="monitor" val="1"' "$settings" 2> /dev/null && break; sleep 0.1; done
-        grep -q 'name="monitor" val="1"' "$settings" || fail "the monitor switch was not remembered"
-        "$tone" ORVINTAL 445 1 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
-        shot 2-monitor
-        peak=$(awk '/^peak/ { print $2 }' "$work/tone.log")
-        # The tone's 0.25 on each of the two outputs, summed at the listening port.
-        near "$peak" 0.5 0.01 || fail "monitoring passed a peak of $peak, not twice the tone's 0.25"
+        # The monitor switch in the title bar (in live only): its tone is
+        # heard at the output, and the choice is in the settings file.
+        if [ "$mode" = live ]; then
+            xdotool mousemove $(( X + border + 150 )) $(( Y + border + 15 )) click 1 mousemove 2 2
+            settings=$HOME/.config/ORVINTAL.settings
+            for _ in $(seq 50); do grep -q 'name="monitor" val="1"' "$settings" 2> /dev/null && break; sleep 0.1; done
+            grep -q 'name="monitor" val="1"' "$settings" || fail "the monitor switch was not remembered"
+            "$tone" ORVINTAL 445 1 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
+            shot 2-monitor
+            peak=$(awk '/^peak/ { print $2 }' "$work/tone.log")
+            # The tone's 0.25 on each of the two outputs, summed at the listening port.
+            near "$peak" 0.5 0.01 || fail "monitoring passed a peak of $peak, not twice the tone's 0.25"
+        fi
         ;;
     hold)
         "$tone" ORVINTAL 445 3 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"

@@ -16,6 +16,11 @@ constexpr int buttonInset = 4, buttonGap = 6, settingsWidth = 92, monitorWidth =
 // The language button lives in the editor, and devices come and go: the
 // title bar follows both.
 constexpr int pollMilliseconds = 250;
+
+// While no input is open the app looks for one again every this many polls
+// (1 s): a JACK server may come up after the app, or be too busy to answer
+// at its start.
+constexpr int pollsPerInputRetry = 4;
 } // namespace
 
 StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
@@ -87,6 +92,11 @@ void StandaloneWindow::resized()
 
 void StandaloneWindow::timerCallback()
 {
+    if (hasOpenInput (audio.getDeviceManager()))
+        pollsWithoutInput = 0;
+    else if (++pollsWithoutInput % pollsPerInputRetry == 0)
+        audio.retryInput();
+
     if ((isEnglish() ? 1 : 0) != shownLanguage || (hasOpenInput (audio.getDeviceManager()) ? 1 : 0) != shownInput)
         applyLanguage();
 }

@@ -36,6 +36,7 @@ private:
 
     int shownLanguage = -1; // 1 English, 0 Spanish, -1 not yet applied
     int shownInput = -1;    // 1 an input is open, 0 none, -1 not yet shown
+    int pollsWithoutInput = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };
