@@ -15,7 +15,7 @@ constexpr int buttonInset = 4, buttonGap = 6, settingsWidth = 92, monitorWidth =
 
 // The language button lives in the editor, and devices come and go: the
 // title bar follows both.
-constexpr int pollMilliseconds = 250;
+constexpr double pollMilliseconds = 250.0;
 
 // While no input is open the app looks for one again every this many polls
 // (1 s): a JACK server may come up after the app, or be too busy to answer
@@ -61,7 +61,6 @@ StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
     }
 
     centreWithSize (getWidth(), getHeight());
-    startTimer (pollMilliseconds);
 }
 
 StandaloneWindow::~StandaloneWindow()
@@ -90,7 +89,18 @@ void StandaloneWindow::resized()
     monitorButton.setBounds (bar.removeFromLeft (monitorWidth));
 }
 
-void StandaloneWindow::timerCallback()
+void StandaloneWindow::vBlank()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now >= nextPollDue)
+    {
+        nextPollDue = now + pollMilliseconds;
+        poll();
+    }
+}
+
+void StandaloneWindow::poll()
 {
     if (hasOpenInput (audio.getDeviceManager()))
         pollsWithoutInput = 0;
