@@ -93,7 +93,7 @@ bool StandaloneAudio::openDevice (bool fallBack)
     const auto remembered = settings.getXmlValue (settingsKeys::audioDevice);
     juce::AudioDeviceManager::AudioDeviceSetup firstStart;
     firstStart.sampleRate = preferredSampleRate;
-    bool anyDevice = false;
+    juce::String preferredType;
 
     // The first type with devices becomes the default: JACK when a server
     // runs. Names left empty get the type's defaults.
@@ -102,7 +102,7 @@ bool StandaloneAudio::openDevice (bool fallBack)
         if (type->getDeviceNames (true).isEmpty() && type->getDeviceNames (false).isEmpty())
             continue;
 
-        anyDevice = true;
+        preferredType = type->getTypeName();
 
         if (type->getTypeName() == "JACK")
         {
@@ -133,9 +133,15 @@ bool StandaloneAudio::openDevice (bool fallBack)
         if (! type->getDeviceNames (true).contains (input))
             return false;
     }
-    else if (remembered == nullptr && ! anyDevice)
+    else if (remembered == nullptr)
     {
-        return false;
+        if (preferredType.isEmpty())
+            return false;
+
+        // The manager keeps a type that still lists devices (ALSA with only
+        // an output, say) when JACK has come up since.
+        if (deviceManager.getCurrentAudioDeviceType() != preferredType)
+            deviceManager.setCurrentAudioDeviceType (preferredType, false);
     }
 
     deviceManager.initialise (processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels(),
