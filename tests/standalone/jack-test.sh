@@ -11,12 +11,16 @@
 #   late: the JACK server starts 3 s after the app, which found no device
 #         then: the app opens its input once the server answers, and the
 #         tone shows as in live.
+#   remembered: as late, but the user chose the tone client as the input
+#         once (in the settings file): with the server up, the app opens
+#         no other device while that one is absent, and opens it, and shows
+#         the tone, once it appears.
 #   hold: after 3 s of the tone and 15 s of silence (the history has
 #         scrolled past the held-note look-back) the display shows exactly
 #         the picture it held 1 s after the tone stopped, the needle dimmed
 #         at +19.6 ct.
 #
-# Usage: jack-test.sh STANDALONE_APP JACK_TONE SCREENSHOT_FOLDER live|late|hold
+# Usage: jack-test.sh STANDALONE_APP JACK_TONE SCREENSHOT_FOLDER live|late|remembered|hold
 # Starts and stops its own Xvfb and jackd; needs xdotool and ImageMagick.
 # Exits with 77 (skipped) when jackd is not installed.
 set -euo pipefail
@@ -57,16 +61,41 @@ atExit 'stopProcess "$xvfbPid"'
 atExit 'stopProcess "$jackPid"'
 
 startXvfb 1280x1024x24 || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-[ "$mode" = late ] || startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
+case $mode in
+    late | remembered) ;;
+    *) startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")" ;;
+esac
+
+# The user once chose the tone client itself as the input (it has an output
+# port, so JACK offers it as an input device), and the server's output.
+if [ "$mode" = remembered ]; then
+    mkdir -p "$HOME/.config"
+    cat > "$HOME/.config/ORVINTAL.settings" << 'END'
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="audioDevice">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="orvintal-tone"/>
+  </VALUE>
+</PROPERTIES>
+END
+fi
 
 "$app" > "$work/app.log" 2>&1 &
 appPid=$!
 findEditor
 
 # The server comes up after the app has looked for devices and found none.
-if [ "$mode" = late ]; then
+if [ "$mode" = late ] || [ "$mode" = remembered ]; then
     sleep 3
     startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
+fi
+
+# The remembered input is not there yet: the app keeps looking for it and
+# opens nothing else, though the server's own "system" is there.
+if [ "$mode" = remembered ]; then
+    sleep 3
+    ! jack_lsp 2> /dev/null | grep -q '^ORVINTAL:' || fail "the app opened another device: $(jack_lsp -c 2>&1)"
 fi
 
 # The meter of the 640 x 400 layout: centre x 438, 172 px per 50 ct, its
@@ -105,7 +134,7 @@ heldAnswer() { near "$(needleCents "$1" "$dim")" "$expectedCents" 0.5 && [ "$(pi
 xdotool mousemove 2 2
 
 case $mode in
-    live | late)
+    live | late | remembered)
         "$tone" ORVINTAL 445 6 > "$work/tone.log" &
         tonePid=$!
         waitFor 1-tone 8 liveAnswer 1-tone
