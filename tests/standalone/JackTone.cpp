@@ -6,8 +6,8 @@
 // jump in what the listening client heard.
 //
 // Usage: jack-tone CLIENT FREQUENCY_HZ SECONDS
-// Waits up to 20 s for CLIENT's ports to appear. Prints "peak VALUE" and
-// "xruns COUNT" and exits with 0 after playing, or exits with 1 on a usage or JACK error.
+// Waits up to 20 s for CLIENT's ports to appear. Prints "peak VALUE",
+// "xruns COUNT" and "xruns at the end COUNT" (in the last 0.5 s) and exits with 0 after playing, or exits with 1 on a usage or JACK error.
 #include "support/Signals.h"
 
 #include <jack/jack.h>
@@ -139,9 +139,19 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // The server reports an XRun for the new connections themselves, a
+    // moment later: only those after that moment count, and apart those of
+    // the tone's last half second, where a listener's last readings lie.
     listening = true;
-    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+    const double settle = std::min (seconds, 0.25);
+    const double end = std::min (seconds - settle, 0.5);
+    std::this_thread::sleep_for (std::chrono::duration<double> (settle));
+    xruns = 0;
+    std::this_thread::sleep_for (std::chrono::duration<double> (seconds - settle - end));
+    const int beforeTheEnd = xruns.load();
+    std::this_thread::sleep_for (std::chrono::duration<double> (end));
     jack_client_close (client);
-    std::printf ("peak %.9g\nxruns %d\n", (double) peakHeard.load(), xruns.load());
+    const int all = xruns.load();
+    std::printf ("peak %.9g\nxruns %d\nxruns at the end %d\n", (double) peakHeard.load(), all, all - beforeTheEnd);
     return 0;
 }

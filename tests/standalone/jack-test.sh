@@ -157,15 +157,16 @@ case $mode in
         ;;
     hold)
         # The note is held from one reading near the tone's end: a cycle the
-        # server ran too late (an XRun, on a loaded machine) puts a jump into
-        # the tone the app hears and can bend that reading by a few cents, as
-        # a glitch in a real signal would. Such a tone is played again.
+        # server ran too late (an XRun, routine on a loaded machine) puts a
+        # jump into the tone the app hears and can bend that reading by a
+        # few cents, as a glitch in a real signal would. A tone with an XRun
+        # in its last half second is played again.
         for attempt in 1 2 3; do
             "$tone" ORVINTAL 445 3 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
             stopped=$(date +%s)
-            xruns=$(awk '/^xruns/ { print $2 }' "$work/tone.log")
+            xruns=$(awk '/^xruns at the end/ { print $5 }' "$work/tone.log")
             [ "$xruns" != 0 ] || break
-            echo "the server reported $xruns XRuns during tone $attempt"
+            echo "the server reported $xruns XRuns in the last half second of tone $attempt"
         done
         sleep 1
         waitFor 1-held 3 heldAnswer 1-held
