@@ -49,16 +49,24 @@ cpuTicks()
     echo "$whole $main"
 }
 
+# wakeUps: how often the message thread has slept and been woken: its
+# voluntary context switches, a count the machine's load leaves alone.
+wakeUps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$appPid/task/$appPid/status"; }
+
 # share SECONDS: the app's CPU time over the next SECONDS, in % of a core:
-# the whole process, and in brackets its message thread (window and timer).
+# the whole process, and in brackets its message thread (window and timer)
+# and that thread's wake-ups per second.
 share()
 {
-    local before after
+    local before after wokeBefore wokeAfter
     before=($(cpuTicks))
+    wokeBefore=$(wakeUps)
     sleep "$1"
     after=($(cpuTicks))
+    wokeAfter=$(wakeUps)
     awk -v t=$(( after[0] - before[0] )) -v m=$(( after[1] - before[1] )) -v hz="$ticks" -v s="$1" \
-        'BEGIN { printf "%.2f (message thread %.2f)", 100 * t / hz / s, 100 * m / hz / s }'
+        -v w=$(( wokeAfter - wokeBefore )) \
+        'BEGIN { printf "%.2f (message thread %.2f, %.0f wake-ups/s)", 100 * t / hz / s, 100 * m / hz / s, w / s }'
 }
 
 for size in "${sizes[@]}"; do

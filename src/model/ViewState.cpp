@@ -23,6 +23,12 @@ TunerReading readTuner (const TunerState& tuner)
     return now;
 }
 
+bool TunerReading::operator== (const TunerReading& other) const noexcept
+{
+    return frequency == other.frequency && confidence == other.confidence && displayFrequency == other.displayFrequency
+        && a4 == other.a4 && english == other.english;
+}
+
 ViewState nextViewState (const TunerReading& now, const ViewState& previous) noexcept
 {
     ViewState next = previous;

@@ -19,6 +19,9 @@ struct TunerReading
     float displayFrequency = 0.0f; // Hz: live, held from the history, or 0 when there is nothing to show
     int a4 = defaultA4;            // Hz
     bool english = true;
+
+    /** Exact: a value that is not a number never equals itself. */
+    bool operator== (const TunerReading&) const noexcept;
 };
 
 /** [any thread but the audio thread] Loads the state's published values

@@ -58,6 +58,12 @@ ViewChanges::Areas ViewChanges::update (const MainDisplayView& mainDisplay, cons
     return changed;
 }
 
+bool ViewChanges::unchanged (const MainDisplayView& mainDisplay, const HistoryView& history) const noexcept
+{
+    return lastMainDisplay.has_value() && *lastMainDisplay == mainDisplay && lastHistory.has_value()
+        && *lastHistory == history;
+}
+
 void ViewChanges::forget() noexcept
 {
     lastMainDisplay.reset();

@@ -52,6 +52,9 @@ public:
         these as the painted ones. Both the first time and after forget(). */
     Areas update (const MainDisplayView& mainDisplay, const HistoryView& history);
 
+    /** True when update would find neither area changed. */
+    bool unchanged (const MainDisplayView& mainDisplay, const HistoryView& history) const noexcept;
+
     /** The next update finds both areas changed. */
     void forget() noexcept;
 

@@ -18,6 +18,10 @@ constexpr int maximumWidth = 1400, maximumHeight = 900;
 constexpr int initialWidth = 640, initialHeight = 400;
 
 constexpr int tickMilliseconds = 33; // 30 display updates per second
+
+// A tick waits for the vertical blank nearest its time: one this much early
+// is taken. [ms]
+constexpr double vBlankSlackMilliseconds = 5.0;
 constexpr int tooltipDelayMilliseconds = 600;
 
 // The reference pitches the A4 list offers, in Hz, in menu order.
@@ -73,11 +77,12 @@ juce::PopupMenu buildA4Menu (int currentA4)
 }
 
 OrvintalEditor::OrvintalEditor (juce::AudioProcessor& owner, const TunerState& tunerToShow, juce::AudioParameterInt& a4)
-    : AudioProcessorEditor (owner), tuner (tunerToShow), a4Parameter (a4),
-      tooltipWindow (this, tooltipDelayMilliseconds), a4DownButton (utf8 ("−")), a4UpButton ("+"), infoButton ("?")
+    : AudioProcessorEditor (owner), tuner (tunerToShow), a4Parameter (a4), a4DownButton (utf8 ("−")), a4UpButton ("+"),
+      infoButton ("?")
 {
     setLookAndFeel (&turquesaLookAndFeel);
     emblem = parseEmblem();
+    addMouseListener (&tooltips, true);
 
     a4DownButton.onClick = [this] { setA4 (a4Parameter, tuner.a4.load() - 1); };
     a4UpButton.onClick = [this] { setA4 (a4Parameter, tuner.a4.load() + 1); };
@@ -112,6 +117,8 @@ OrvintalEditor::~OrvintalEditor()
     if (a4MenuShowing)
         juce::PopupMenu::dismissAllActiveMenus();
 
+    removeMouseListener (&tooltips);
+    tooltips.window.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -201,6 +208,13 @@ void OrvintalEditor::resized()
 
 void OrvintalEditor::parentHierarchyChanged()
 {
+    // Without a window there is no vertical blank: the timer ticks again.
+    if (ticksOnVBlank && getPeer() == nullptr)
+    {
+        ticksOnVBlank = false;
+        startTimer (tickMilliseconds);
+    }
+
     // Only in a plug-in host's wrapper: the standalone app's window draws its
     // own title bar behind the window.
     auto* parent = getParentComponent();
@@ -243,8 +257,65 @@ void OrvintalEditor::Backdrop::paint (juce::Graphics& g)
     g.fillAll (ui::palette::background);
 }
 
+void OrvintalEditor::Tooltips::mouseEnter (const juce::MouseEvent&)
+{
+    if (window == nullptr)
+        window = std::make_unique<juce::TooltipWindow> (&editor, tooltipDelayMilliseconds);
+}
+
+void OrvintalEditor::Tooltips::handleAsyncUpdate()
+{
+    // After the exit, when the mouse has arrived wherever it went: from one
+    // child to another the window stays.
+    if (! editor.isMouseOver (true))
+        window.reset();
+}
+
+void OrvintalEditor::vBlank()
+{
+    // The window system wakes the message thread for every vertical blank of
+    // the window anyway (on Linux the framework's timer of each window, at
+    // the display's rate or 100 Hz), so the ticks ride on it instead of
+    // waking it 30 more times a second with a timer of their own. A timer
+    // stopped before the first blank (as tests that tick by hand do) stays
+    // stopped, and no blank ticks then.
+    if (isTimerRunning())
+    {
+        stopTimer();
+        ticksOnVBlank = true;
+    }
+
+    if (! ticksOnVBlank)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now < nextTickDue - vBlankSlackMilliseconds)
+        return;
+
+    // On average every tickMilliseconds, each on the blank nearest its time;
+    // after a pause the count starts again from now.
+    nextTickDue = now - nextTickDue > tickMilliseconds ? now + tickMilliseconds : nextTickDue + tickMilliseconds;
+    timerCallback();
+}
+
+bool OrvintalEditor::nothingCanChange() const
+{
+    // The view is a pure function of what the tuner shows and what the view
+    // was: when the last update changed nothing and the tuner shows what it
+    // showed then, this one would change nothing either.
+    return settled && ! paintedAwayFromOrigin && readTuner (tuner) == lookedAt
+        && viewChanges.unchanged ({ shown, shown.english },
+                                  historyViewOf (tuner.analyser, shown.a4, shown.noteIndex, shown.english));
+}
+
 void OrvintalEditor::timerCallback()
 {
+    // While nothing shown can change (silence, an empty or settled history),
+    // a tick asks nothing of the window system and does no display work.
+    if (nothingCanChange())
+        return;
+
     // Nothing to work out or paint while nothing can be seen (a host hides a
     // closed plug-in window and keeps its editor); the window system asks
     // for a whole repaint when the window shows again.
@@ -266,10 +337,14 @@ void OrvintalEditor::updateDisplayState()
     ++activity.displayUpdates;
     reportEditorActivity (EditorActivity::displayUpdate);
 
-    shown = nextViewState (tuner, shown);
+    lookedAt = readTuner (tuner);
+    const auto next = nextViewState (lookedAt, shown);
+    settled = next.a4 == shown.a4 && MainDisplayView { next, next.english } == MainDisplayView { shown, shown.english };
+    shown = next;
 
     if (shownA4 != shown.a4)
     {
+        settled = false;
         shownA4 = shown.a4;
         a4ValueButton.setButtonText (shown.language().text (TextId::a4Prefix) + juce::String (shown.a4) + " Hz");
         keepPaintOriginAtWindowCorner();
@@ -288,7 +363,10 @@ void OrvintalEditor::updateDisplayState()
         repaint (historyArea.expanded (1));
 
     if (changed.mainDisplay || changed.history)
+    {
+        settled = false;
         keepPaintOriginAtWindowCorner();
+    }
 }
 
 void OrvintalEditor::keepPaintOriginAtWindowCorner()

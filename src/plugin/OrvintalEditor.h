@@ -56,6 +56,8 @@ public:
     juce::Rectangle<int> getHistoryArea() const noexcept { return historyArea; }
 
 private:
+    void vBlank();
+    bool nothingCanChange() const;
     void updateDisplayState();
     void keepPaintOriginAtWindowCorner();
     void tellHostTheSizeLimits();
@@ -66,7 +68,21 @@ private:
     const TunerState& tuner;
     juce::AudioParameterInt& a4Parameter;
     ui::TurquesaLookAndFeel turquesaLookAndFeel;
-    juce::TooltipWindow tooltipWindow;
+
+    // The framework's tooltip window asks the window system where the mouse
+    // is 8 times a second for as long as it lives: it lives only while the
+    // mouse is over the window (or one of its children).
+    struct Tooltips : juce::MouseListener, juce::AsyncUpdater
+    {
+        explicit Tooltips (OrvintalEditor& e) : editor (e) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override { triggerAsyncUpdate(); }
+        void handleAsyncUpdate() override;
+        OrvintalEditor& editor;
+        std::unique_ptr<juce::TooltipWindow> window;
+    };
+
+    Tooltips tooltips { *this };
     std::unique_ptr<juce::Drawable> emblem;
 
     juce::TextButton a4DownButton;
@@ -80,7 +96,9 @@ private:
     juce::Rectangle<int> historyArea;
 
     ViewState shown;
-    int shownA4 = 0; // for which the A4 button's text was built; 0: build it on the next tick
+    int shownA4 = 0;       // for which the A4 button's text was built; 0: build it on the next tick
+    TunerReading lookedAt; // what the last update saw of the tuner
+    bool settled = false;  // the last update left the view as it found it
 
     Activity activity;
     ViewChanges viewChanges; // what the two areas showed when last asked to paint
@@ -116,6 +134,12 @@ private:
     // The framework checks a menu's target only when the mouse moves over
     // the menu: an A4 list left open would float on after its window closed.
     bool a4MenuShowing = false;
+
+    // Once the window's vertical blank arrives, it drives the ticks in place
+    // of the timer (see vBlank). Last: it calls into everything above.
+    bool ticksOnVBlank = false;
+    double nextTickDue = 0.0; // [ms] on the high-resolution counter
+    juce::VBlankAttachment vBlankAttachment { this, [this] { vBlank(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvintalEditor)
 };

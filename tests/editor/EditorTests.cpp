@@ -292,6 +292,40 @@ TEST_F (EditorTest, EachTickShowsWhatTheModelDecides)
         });
 }
 
+TEST_F (EditorTest, TicksWhileNothingCanChangeDoNoDisplayWorkAndTheFirstChangeShowsAtTheNextTick)
+{
+    onMessageThread (
+        [&]
+        {
+            // Silence, as the audio thread publishes it between ticks.
+            const auto silentTick = [&]
+            {
+                appendHistory (0.0f, 0.0f, 3);
+                tick();
+            };
+
+            silentTick();
+            const int settled = editor->getActivity().displayUpdates;
+
+            for (int i = 0; i < 5; ++i)
+                silentTick();
+
+            EXPECT_EQ (editor->getActivity().displayUpdates, settled);
+
+            // A4 moved by the host, then a note: each shows at the next tick.
+            setA4FromHost (442);
+            tick();
+            EXPECT_EQ (editor->getActivity().displayUpdates, settled + 1);
+            EXPECT_EQ (editor->getViewState().a4, 442);
+
+            play (442.0f, 0.9f);
+            tick();
+            EXPECT_EQ (editor->getActivity().displayUpdates, settled + 2);
+            EXPECT_EQ (editor->getViewState().noteIndex, 69);
+            EXPECT_EQ (editor->getViewState().stability, StabilityState::Stable);
+        });
+}
+
 TEST_F (EditorTest, TheA4TextFollowsTheHostOnTheNextTickAndTheButtonsActFromIt)
 {
     onMessageThread (

@@ -46,14 +46,15 @@ public:
         return *buttons.at (index);
     }
 
-    /** The window's own tooltip window. */
-    juce::TooltipWindow& tooltipWindow()
+    /** The window's own tooltip window, which lives while the mouse is over
+        the window; nullptr otherwise. */
+    juce::TooltipWindow* tooltipWindow()
     {
         for (auto* child : getChildren())
             if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child))
-                return *tip;
+                return tip;
 
-        throw std::logic_error ("the editor has no tooltip window");
+        return nullptr;
     }
 
     void timerCallback() override
@@ -160,16 +161,26 @@ const std::vector<Reader> readers {
           editor.menusShown += openAndClose (editor, 1) ? 1 : 0;
           editor.aboutBoxesShown += openAndClose (editor, 4) ? 1 : 0;
 
-          // A tooltip, shown as hovering over the A4 value would show it.
+          // A tooltip, shown as hovering over the A4 value would show it: the
+          // mouse goes there first, and the window's tooltip window with it.
+          onMessageThread ([&] { juce::Desktop::setMousePosition (editor.button (1).getScreenBounds().getCentre()); });
+          waitUntil ([&] { return editor.tooltipWindow() != nullptr; });
           onMessageThread (
               [&]
               {
-                  auto& tip = editor.tooltipWindow();
-                  tip.displayTip (editor.button (1).getScreenBounds().getCentre(), editor.button (1).getTooltip());
-                  editor.tooltipsShown += tip.isVisible() ? 1 : 0;
+                  if (auto* tip = editor.tooltipWindow())
+                  {
+                      tip->displayTip (editor.button (1).getScreenBounds().getCentre(), editor.button (1).getTooltip());
+                      editor.tooltipsShown += tip->isVisible() ? 1 : 0;
+                  }
               });
           waitForTickAndPaint (editor);
-          onMessageThread ([&] { editor.tooltipWindow().hideTip(); });
+          onMessageThread (
+              [&]
+              {
+                  if (auto* tip = editor.tooltipWindow())
+                      tip->hideTip();
+              });
 
           ViewState shown;
           onMessageThread ([&] { shown = editor.getViewState(); });

@@ -1,11 +1,13 @@
 // A JACK client of the tests' own: plays a sine into every input port of a
 // client named on the command line for a given time, listens to every output
 // port of that client meanwhile, prints the peak it heard there, and ends
-// (its ports, and so the tone, go with it).
+// (its ports, and so the tone, go with it). It also prints how many XRuns
+// the server reported meanwhile: a cycle that came too late leaves a gap or a
+// jump in what the listening client heard.
 //
 // Usage: jack-tone CLIENT FREQUENCY_HZ SECONDS
-// Waits up to 20 s for CLIENT's ports to appear. Prints "peak VALUE" and
-// exits with 0 after playing, or exits with 1 on a usage or JACK error.
+// Waits up to 20 s for CLIENT's ports to appear. Prints "peak VALUE",
+// "xruns COUNT" and "xruns at the end COUNT" (in the last 0.5 s) and exits with 0 after playing, or exits with 1 on a usage or JACK error.
 #include "support/Signals.h"
 
 #include <jack/jack.h>
@@ -29,6 +31,15 @@ double frequency = 0.0;                    // [Hz], set before activation
 test_signals::Oscillator tone { 48000.0 }; // made at JACK's rate before activation; then the process callback's own
 std::atomic<bool> listening { false };
 std::atomic<float> peakHeard { 0.0f };
+std::atomic<int> xruns { 0 };
+
+int countXrun (void*)
+{
+    if (listening.load())
+        ++xruns;
+
+    return 0;
+}
 
 int process (jack_nframes_t frames, void*)
 {
@@ -102,6 +113,7 @@ int main (int argc, char** argv)
     outputPort = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     inputPort = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback (client, process, nullptr);
+    jack_set_xrun_callback (client, countXrun, nullptr);
 
     if (outputPort == nullptr || inputPort == nullptr || jack_activate (client) != 0)
     {
@@ -127,9 +139,19 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // The server reports an XRun for the new connections themselves, a
+    // moment later: only those after that moment count, and apart those of
+    // the tone's last half second, where a listener's last readings lie.
     listening = true;
-    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+    const double settle = std::min (seconds, 0.25);
+    const double end = std::min (seconds - settle, 0.5);
+    std::this_thread::sleep_for (std::chrono::duration<double> (settle));
+    xruns = 0;
+    std::this_thread::sleep_for (std::chrono::duration<double> (seconds - settle - end));
+    const int beforeTheEnd = xruns.load();
+    std::this_thread::sleep_for (std::chrono::duration<double> (end));
     jack_client_close (client);
-    std::printf ("peak %.9g\n", (double) peakHeard.load());
+    const int all = xruns.load();
+    std::printf ("peak %.9g\nxruns %d\nxruns at the end %d\n", (double) peakHeard.load(), all, all - beforeTheEnd);
     return 0;
 }

@@ -8,12 +8,19 @@
 #         +19.6 ct lies, sand (stable but off pitch), the status dot
 #         turquoise; the output stays silent until the monitor switch is
 #         turned on, and the switch is remembered.
+#   late: the JACK server starts 3 s after the app, which found no device
+#         then: the app opens its input once the server answers, and the
+#         tone shows as in live.
+#   remembered: as late, but the user chose the tone client as the input
+#         once (in the settings file): with the server up, the app opens
+#         no other device while that one is absent, and opens it, and shows
+#         the tone, once it appears.
 #   hold: after 3 s of the tone and 15 s of silence (the history has
 #         scrolled past the held-note look-back) the display shows exactly
 #         the picture it held 1 s after the tone stopped, the needle dimmed
 #         at +19.6 ct.
 #
-# Usage: jack-test.sh STANDALONE_APP JACK_TONE SCREENSHOT_FOLDER live|hold
+# Usage: jack-test.sh STANDALONE_APP JACK_TONE SCREENSHOT_FOLDER live|late|remembered|hold
 # Starts and stops its own Xvfb and jackd; needs xdotool and ImageMagick.
 # Exits with 77 (skipped) when jackd is not installed.
 set -euo pipefail
@@ -54,11 +61,42 @@ atExit 'stopProcess "$xvfbPid"'
 atExit 'stopProcess "$jackPid"'
 
 startXvfb 1280x1024x24 || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
+case $mode in
+    late | remembered) ;;
+    *) startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")" ;;
+esac
+
+# The user once chose the tone client itself as the input (it has an output
+# port, so JACK offers it as an input device), and the server's output.
+if [ "$mode" = remembered ]; then
+    mkdir -p "$HOME/.config"
+    cat > "$HOME/.config/ORVINTAL.settings" << 'END'
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="audioDevice">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="orvintal-tone"/>
+  </VALUE>
+</PROPERTIES>
+END
+fi
 
 "$app" > "$work/app.log" 2>&1 &
 appPid=$!
 findEditor
+
+# The server comes up after the app has looked for devices and found none.
+if [ "$mode" = late ] || [ "$mode" = remembered ]; then
+    sleep 3
+    startJack || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"
+fi
+
+# The remembered input is not there yet: the app keeps looking for it and
+# opens nothing else, though the server's own "system" is there.
+if [ "$mode" = remembered ]; then
+    sleep 3
+    ! jack_lsp 2> /dev/null | grep -q '^ORVINTAL:' || fail "the app opened another device: $(jack_lsp -c 2>&1)"
+fi
 
 # The meter of the 640 x 400 layout: centre x 438, 172 px per 50 ct, its
 # needle crossing row 125 clear of the ticks; the status dot at (313, 189),
@@ -96,28 +134,40 @@ heldAnswer() { near "$(needleCents "$1" "$dim")" "$expectedCents" 0.5 && [ "$(pi
 xdotool mousemove 2 2
 
 case $mode in
-    live)
+    live | late | remembered)
         "$tone" ORVINTAL 445 6 > "$work/tone.log" &
         tonePid=$!
         waitFor 1-tone 8 liveAnswer 1-tone
         wait "$tonePid" || fail "the tone did not play: $(cat "$work/tone.log")"
         grep -qx "peak 0" "$work/tone.log" || fail "the output was not silent: $(cat "$work/tone.log")"
 
-        # The monitor switch in the title bar: its tone is heard at the
-        # output, and the choice is in the settings file.
-        xdotool mousemove $(( X + border + 150 )) $(( Y + border + 15 )) click 1 mousemove 2 2
-        settings=$HOME/.config/ORVINTAL.settings
-        for _ in $(seq 50); do grep -q 'name="monitor" val="1"' "$settings" 2> /dev/null && break; sleep 0.1; done
-        grep -q 'name="monitor" val="1"' "$settings" || fail "the monitor switch was not remembered"
-        "$tone" ORVINTAL 445 1 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
-        shot 2-monitor
-        peak=$(awk '/^peak/ { print $2 }' "$work/tone.log")
-        # The tone's 0.25 on each of the two outputs, summed at the listening port.
-        near "$peak" 0.5 0.01 || fail "monitoring passed a peak of $peak, not twice the tone's 0.25"
+        # The monitor switch in the title bar (in live only): its tone is
+        # heard at the output, and the choice is in the settings file.
+        if [ "$mode" = live ]; then
+            xdotool mousemove $(( X + border + 150 )) $(( Y + border + 15 )) click 1 mousemove 2 2
+            settings=$HOME/.config/ORVINTAL.settings
+            for _ in $(seq 50); do grep -q 'name="monitor" val="1"' "$settings" 2> /dev/null && break; sleep 0.1; done
+            grep -q 'name="monitor" val="1"' "$settings" || fail "the monitor switch was not remembered"
+            "$tone" ORVINTAL 445 1 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
+            shot 2-monitor
+            peak=$(awk '/^peak/ { print $2 }' "$work/tone.log")
+            # The tone's 0.25 on each of the two outputs, summed at the listening port.
+            near "$peak" 0.5 0.01 || fail "monitoring passed a peak of $peak, not twice the tone's 0.25"
+        fi
         ;;
     hold)
-        "$tone" ORVINTAL 445 3 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
-        stopped=$(date +%s)
+        # The note is held from one reading near the tone's end: a cycle the
+        # server ran too late (an XRun, routine on a loaded machine) puts a
+        # jump into the tone the app hears and can bend that reading by a
+        # few cents, as a glitch in a real signal would. A tone with an XRun
+        # in its last half second is played again.
+        for attempt in 1 2 3; do
+            "$tone" ORVINTAL 445 3 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
+            stopped=$(date +%s)
+            xruns=$(awk '/^xruns at the end/ { print $5 }' "$work/tone.log")
+            [ "$xruns" != 0 ] || break
+            echo "the server reported $xruns XRuns in the last half second of tone $attempt"
+        done
         sleep 1
         waitFor 1-held 3 heldAnswer 1-held
         held=$(crop 1-held)

@@ -2,6 +2,10 @@
 
 #include "plugin/standalone/FrameworkVersion.h"
 
+#if JUCE_LINUX || JUCE_BSD
+#include <dlfcn.h>
+#endif
+
 namespace standalone
 {
 namespace
@@ -11,6 +15,29 @@ namespace
 // that matches the device spares a resampler. JACK always runs at the
 // server's rate. [Hz]
 constexpr double preferredSampleRate = 48000.0;
+
+/** Silences the JACK library's messages, as the framework's JACK device does
+    once it opens: without a server each of the app's rescans would print
+    five lines. Does nothing while the library is not loaded. */
+void quietJackMessages()
+{
+#if JUCE_LINUX || JUCE_BSD
+    for (auto* library : { "libjack.so.0", "libjack.so" })
+    {
+        if (auto* jack = dlopen (library, RTLD_LAZY | RTLD_NOLOAD))
+        {
+            using Setter = void (*) (void (*) (const char*));
+
+            for (auto* name : { "jack_set_error_function", "jack_set_info_function" })
+                if (auto setter = reinterpret_cast<Setter> (dlsym (jack, name)))
+                    setter ([] (const char*) {});
+
+            dlclose (jack);
+            return;
+        }
+    }
+#endif
+}
 } // namespace
 
 void TunerDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
@@ -58,9 +85,15 @@ StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsToUse)
     deviceManager.addAudioCallback (&player);
 
     // A remembered device that has gone falls back to the default one.
+    openDevice (true);
+}
+
+bool StandaloneAudio::openDevice (bool fallBack)
+{
     const auto remembered = settings.getXmlValue (settingsKeys::audioDevice);
     juce::AudioDeviceManager::AudioDeviceSetup firstStart;
     firstStart.sampleRate = preferredSampleRate;
+    juce::String preferredType;
 
     // The first type with devices becomes the default: JACK when a server
     // runs. Names left empty get the type's defaults.
@@ -68,6 +101,8 @@ StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsToUse)
     {
         if (type->getDeviceNames (true).isEmpty() && type->getDeviceNames (false).isEmpty())
             continue;
+
+        preferredType = type->getTypeName();
 
         if (type->getTypeName() == "JACK")
         {
@@ -78,8 +113,64 @@ StandaloneAudio::StandaloneAudio (juce::PropertiesFile& settingsToUse)
         break;
     }
 
+    if (remembered != nullptr && ! fallBack)
+    {
+        // Only the user's own choice, and only once it is listed again. A
+        // choice of a device type alone (no input named) is that type's
+        // default input.
+        auto* type = findTypeNamed (remembered->getStringAttribute ("deviceType"));
+        const auto input = remembered->getStringAttribute ("audioInputDeviceName");
+
+        if (type == nullptr || type->getDeviceNames (true).isEmpty())
+            return false;
+
+        if (input.isEmpty())
+        {
+            deviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
+            return true;
+        }
+
+        if (! type->getDeviceNames (true).contains (input))
+            return false;
+    }
+    else if (remembered == nullptr)
+    {
+        if (preferredType.isEmpty())
+            return false;
+
+        // The manager keeps a type that still lists devices (ALSA with only
+        // an output, say) when JACK has come up since.
+        if (deviceManager.getCurrentAudioDeviceType() != preferredType)
+            deviceManager.setCurrentAudioDeviceType (preferredType, false);
+    }
+
     deviceManager.initialise (processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels(),
-                              remembered.get(), true, {}, remembered != nullptr ? nullptr : &firstStart);
+                              remembered.get(), fallBack, {}, remembered != nullptr ? nullptr : &firstStart);
+    return true;
+}
+
+juce::AudioIODeviceType* StandaloneAudio::findTypeNamed (const juce::String& name)
+{
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == name)
+            return type;
+
+    return nullptr;
+}
+
+bool StandaloneAudio::retryInput()
+{
+    if (hasOpenInput (deviceManager))
+        return false;
+
+    // A JACK server that was starting, or busy, when the app looked may be
+    // answering now; a sound card may have been plugged in.
+    quietJackMessages();
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        type->scanForDevices();
+
+    return openDevice (false);
 }
 
 StandaloneAudio::~StandaloneAudio()

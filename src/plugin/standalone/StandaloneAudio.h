@@ -113,7 +113,22 @@ public:
         to be saved with them. */
     void saveProcessorState();
 
+    /** [message thread] While no input is open, looks again: rescans the
+        device types and opens, as on a first start, the default input of
+        the preferred type (JACK when a server now runs), or, once the user
+        has chosen a device, that device alone when it is listed again,
+        never another. True when it tried to open a device; false when an
+        input is open or nothing fit. */
+    bool retryInput();
+
 private:
+    /** Opens the remembered device, or the first start's default when none
+        is remembered. With fallBack, a remembered device that fails gives
+        way to the default; without it, the remembered device is opened
+        only when its type lists it. True when it tried to open one. */
+    bool openDevice (bool fallBack);
+    juce::AudioIODeviceType* findTypeNamed (const juce::String& name);
+
     juce::PropertiesFile& settings;
     std::unique_ptr<juce::AudioProcessor> processor;
     TunerDeviceManager deviceManager;

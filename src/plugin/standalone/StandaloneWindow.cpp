@@ -15,7 +15,12 @@ constexpr int buttonInset = 4, buttonGap = 6, settingsWidth = 92, monitorWidth =
 
 // The language button lives in the editor, and devices come and go: the
 // title bar follows both.
-constexpr int pollMilliseconds = 250;
+constexpr double pollMilliseconds = 250.0;
+
+// While no input is open the app looks for one again every this many polls
+// (1 s): a JACK server may come up after the app, or be too busy to answer
+// at its start.
+constexpr int pollsPerInputRetry = 4;
 } // namespace
 
 StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
@@ -56,7 +61,6 @@ StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
     }
 
     centreWithSize (getWidth(), getHeight());
-    startTimer (pollMilliseconds);
 }
 
 StandaloneWindow::~StandaloneWindow()
@@ -85,8 +89,24 @@ void StandaloneWindow::resized()
     monitorButton.setBounds (bar.removeFromLeft (monitorWidth));
 }
 
-void StandaloneWindow::timerCallback()
+void StandaloneWindow::vBlank()
 {
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now >= nextPollDue)
+    {
+        nextPollDue = now + pollMilliseconds;
+        poll();
+    }
+}
+
+void StandaloneWindow::poll()
+{
+    if (hasOpenInput (audio.getDeviceManager()))
+        pollsWithoutInput = 0;
+    else if (++pollsWithoutInput % pollsPerInputRetry == 0)
+        audio.retryInput();
+
     if (shownLanguage != Language::current() || (hasOpenInput (audio.getDeviceManager()) ? 1 : 0) != shownInput)
         applyLanguage();
 }

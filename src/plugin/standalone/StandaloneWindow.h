@@ -15,7 +15,7 @@ namespace standalone
 {
 /** [message thread] Sized by the editor within the editor's own limits;
     closing it quits the app. */
-class StandaloneWindow final : public juce::DocumentWindow, private juce::Timer
+class StandaloneWindow final : public juce::DocumentWindow
 {
 public:
     explicit StandaloneWindow (StandaloneAudio& audio);
@@ -25,7 +25,8 @@ public:
     void resized() override;
 
 private:
-    void timerCallback() override;
+    void vBlank();
+    void poll();
     void applyLanguage();
     void showSettings();
 
@@ -38,6 +39,12 @@ private:
 
     std::optional<Language> shownLanguage; // none until applied
     int shownInput = -1;                   // 1 an input is open, 0 none, -1 not yet shown
+    int pollsWithoutInput = 0;
+
+    // The title bar's poll rides on the window's vertical blank, which wakes
+    // the message thread anyway. Last: it calls into everything above.
+    double nextPollDue = 0.0; // [ms] on the high-resolution counter
+    juce::VBlankAttachment vBlankAttachment { this, [this] { vBlank(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };
