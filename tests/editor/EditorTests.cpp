@@ -300,7 +300,7 @@ TEST_F (EditorTest, TicksWhileNothingCanChangeDoNoDisplayWorkAndTheFirstChangeSh
             // Silence, as the audio thread publishes it between ticks.
             const auto silentTick = [&]
             {
-                appendHistory (0.0f, 0.0f, 3);
+                feed.appendHistory (0.0f, 0.0f, 3);
                 tick();
             };
 
@@ -318,7 +318,7 @@ TEST_F (EditorTest, TicksWhileNothingCanChangeDoNoDisplayWorkAndTheFirstChangeSh
             EXPECT_EQ (editor->getActivity().displayUpdates, settled + 1);
             EXPECT_EQ (editor->getViewState().a4, 442);
 
-            play (442.0f, 0.9f);
+            feed.play (442.0f, 0.9f);
             tick();
             EXPECT_EQ (editor->getActivity().displayUpdates, settled + 2);
             EXPECT_EQ (editor->getViewState().noteIndex, 69);
