@@ -1,6 +1,7 @@
 // Milliseconds of one full repaint of the window into a software image, with
 // ten seconds of a varying tone in the history: every reading usable, so that
 // the graph draws a segment for each of its 938 pairs.
+#include "paint/HistoryCanvas.h"
 #include "paint/ViewChanges.h"
 #include "paint/WindowPainting.h"
 #include "support/Signals.h"
@@ -93,7 +94,7 @@ void fullRepaint (benchmark::State& state)
     {
         juce::Graphics g (image);
         paintWindowFrame (ui::LockedGraphics (g), { 0, 0, window.width, window.height }, emblem.get(),
-                          window.firstButtonX);
+                          window.firstButtonX, { window.displayArea, window.historyArea });
         paintMainDisplay (ui::LockedGraphics (g), window.displayArea, shown);
         paintHistory (ui::LockedGraphics (g), window.historyArea, *analyser, 440, shown.noteIndex, true);
     }
@@ -112,6 +113,24 @@ void historyGraphOnly (benchmark::State& state)
     {
         juce::Graphics g (image);
         paintHistory (ui::LockedGraphics (g), window.historyArea, *analyser, 440, 69, true);
+    }
+}
+
+// What the editor paints on a tick while a note sounds: the history moved
+// by one reading, through the canvas (its backdrop kept, the trace blended
+// into its pixels, the result copied into the window's image).
+void historyCanvasTick (benchmark::State& state)
+{
+    const auto& window = windows[state.range (0)];
+    const auto analyser = analyserWithVaryingTone();
+    juce::Image image (juce::Image::ARGB, window.width, window.height, true, juce::SoftwareImageType());
+    HistoryCanvas canvas;
+
+    for (auto _ : state)
+    {
+        analyser->history.append (analyser->history.entryBack (937).frequency, 0.9f);
+        juce::Graphics g (image);
+        canvas.paint (ui::LockedGraphics (g), window.historyArea, *analyser, 440, 69, true);
     }
 }
 
@@ -180,6 +199,7 @@ BENCHMARK (tickWithSilence);
 BENCHMARK (tickWithTone);
 BENCHMARK (fullRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (historyGraphOnly)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (historyCanvasTick)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (historyGraphWithoutTrace)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (mainDisplayOnly)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -10,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <mutex>
+#include <optional>
 
 namespace ui
 {
@@ -38,13 +39,18 @@ private:
 class LockedGraphics
 {
 public:
-    explicit LockedGraphics (juce::Graphics& g) : context (g) {}
+    explicit LockedGraphics (juce::Graphics& g) : context (g), owned (std::in_place), held (*owned) {}
+
+    /** Another context (an image's, say) drawn through inside a paint that
+        already holds the lock through holder, which must outlive it. */
+    LockedGraphics (juce::Graphics& g, const LockedGraphics& holder) noexcept : context (g), held (holder.held) {}
 
     juce::Graphics& graphics() const noexcept { return context; }
     const PaintLock& lock() const noexcept { return held; }
 
 private:
-    PaintLock held;
     juce::Graphics& context;
+    std::optional<PaintLock> owned;
+    const PaintLock& held;
 };
 } // namespace ui

@@ -21,6 +21,8 @@ juce::Rectangle<float> box (int x, int y, int width, int height)
     return juce::Rectangle<int> (x, y, width, height).toFloat();
 }
 
+constexpr float panelRadius = 6.0f;
+
 //==============================================================================
 /** Where each element of the main display goes. Integer values are whole
     pixels as the layout rounds them; the meter's scale is fractional. */
@@ -246,15 +248,134 @@ bool pitchOf (HistoryEntry entry, double a4, double& semitones) noexcept
     semitones = 12.0 * std::log2 ((double) entry.frequency / a4) + 69.0;
     return std::isfinite (semitones);
 }
+
+constexpr float traceThickness = 2.0f;
+
+/** Calls segment (line, colour) for each segment of the trace, newest first:
+    one per pair of successive usable readings less than half a semitone
+    apart (a jump of half a semitone or more is a new note: the trace
+    breaks), from the newer reading's point to the older's, in the older
+    reading's colour and opacity. */
+template <typename Segment>
+void forEachTraceSegment (const HistoryLayout& layout, const PitchAnalyser& analyser, int a4, const HistoryZoom& zoom,
+                          Segment&& segment)
+{
+    bool previousUsable = false;
+    double previousS = 0.0;
+    float previousX = 0.0f, previousY = 0.0f;
+
+    for (int i = 0; i < zoom.count; ++i)
+    {
+        const auto entry = analyser.history.entryBack ((juce::uint32) i);
+        double s = 0.0;
+
+        if (! pitchOf (entry, (double) a4, s))
+        {
+            previousUsable = false;
+            continue;
+        }
+
+        const auto x = (float) (layout.plotRight - layout.plotW * (zoom.secondsPerReading * i / 10.0));
+        const auto y = (float) (layout.centreY - ((s - zoom.centre) / zoom.range) * layout.plotH * 0.5);
+
+        if (previousUsable && std::abs (s - previousS) < 0.5)
+        {
+            const auto colour = entry.confidence >= stableConfidence ? colours::turquoise : colours::sand;
+            segment (juce::Line<float> (x, y, previousX, previousY),
+                     colour.withAlpha (0.25f + 0.75f * juce::jmin (entry.confidence, 1.0f)));
+        }
+
+        previousUsable = true;
+        previousS = s;
+        previousX = x;
+        previousY = y;
+    }
+}
+
+/** Blends one colour into an image's pixels where an edge table covers
+    them, call for call as the software renderer's solid fill does (without
+    replacing: the trace never does). Pixel is the image's pixel type. */
+template <typename Pixel>
+struct SolidBlend
+{
+    SolidBlend (const juce::Image::BitmapData& image, juce::PixelARGB colourToBlend) noexcept
+        : pixels (image), colour (colourToBlend)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept { line = pixels.getLinePointer (y); }
+
+    Pixel* at (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * pixels.pixelStride); }
+
+    void handleEdgeTablePixel (int x, int alpha) const noexcept { at (x)->blend (colour, (juce::uint32) alpha); }
+    void handleEdgeTablePixelFull (int x) const noexcept { at (x)->blend (colour); }
+
+    void handleEdgeTableLine (int x, int width, int alpha) const noexcept
+    {
+        auto faded = colour;
+        faded.multiplyAlpha (alpha);
+        fillLine (at (x), faded, width);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) const noexcept { fillLine (at (x), colour, width); }
+
+    void fillLine (Pixel* dest, juce::PixelARGB source, int width) const noexcept
+    {
+        const bool opaque = source.getAlpha() >= 0xff;
+
+        for (; --width >= 0; dest = juce::addBytesToPointer (dest, pixels.pixelStride))
+        {
+            if (opaque)
+                dest->set (source);
+            else
+                dest->blend (source);
+        }
+    }
+
+    const juce::Image::BitmapData& pixels;
+    const juce::PixelARGB colour;
+    juce::uint8* line = nullptr;
+};
+
+template <typename Pixel>
+void blendEdgeTable (const juce::EdgeTable& table, const juce::Image::BitmapData& pixels, juce::Colour colour)
+{
+    SolidBlend<Pixel> blend (pixels, colour.getPixelARGB());
+    table.iterate (blend);
+}
 } // namespace
 
 //==============================================================================
+juce::RectangleList<int> panelSolidInside (juce::Rectangle<int> panelArea)
+{
+    constexpr auto corner = (int) panelRadius;
+    juce::RectangleList<int> inside;
+
+    if (panelArea.getWidth() > 2 * corner && panelArea.getHeight() > 2 * corner)
+    {
+        const auto between = panelArea.reduced (corner, 0);
+        inside.addWithoutMerging (between.withHeight (corner));
+        inside.addWithoutMerging (panelArea.reduced (0, corner));
+        inside.addWithoutMerging (between.withTop (panelArea.getBottom() - corner));
+    }
+
+    return inside;
+}
+
 void paintWindowFrame (const ui::LockedGraphics& locked, juce::Rectangle<int> bounds, const juce::Drawable* emblem,
-                       int firstButtonX)
+                       int firstButtonX, std::initializer_list<juce::Rectangle<int>> panelsPaintedNext)
 {
     auto& g = locked.graphics();
 
-    g.fillAll (colours::background);
+    {
+        const juce::Graphics::ScopedSaveState savedState (g);
+
+        for (const auto& panel : panelsPaintedNext)
+            for (const auto& solid : panelSolidInside (panel))
+                g.excludeClipRegion (solid);
+
+        g.fillAll (colours::background);
+    }
 
     const int stripH = juce::jmin (bounds.getHeight(), 48);
     g.setColour (colours::panel);
@@ -284,7 +405,7 @@ void paintMainDisplay (const ui::LockedGraphics& locked, juce::Rectangle<int> di
     auto& g = locked.graphics();
     const bool english = shown.english;
     g.setColour (colours::panel);
-    g.fillRoundedRectangle (displayArea.toFloat(), 6.0f);
+    g.fillRoundedRectangle (displayArea.toFloat(), panelRadius);
 
     const auto l = mainLayout (displayArea);
     const auto stateColour = stateColourOf (shown);
@@ -361,50 +482,51 @@ void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const Pi
     juce::Graphics::ScopedSaveState savedState (g);
     g.reduceClipRegion (layout.plotX0, layout.plotTop, layout.plotW, layout.plotH);
 
-    bool previousUsable = false;
-    double previousS = 0.0;
-    float previousX = 0.0f, previousY = 0.0f;
-
-    for (int i = 0; i < zoom.count; ++i)
-    {
-        const auto entry = analyser.history.entryBack ((juce::uint32) i);
-        double s = 0.0;
-
-        if (! pitchOf (entry, (double) a4, s))
-        {
-            previousUsable = false;
-            continue;
-        }
-
-        const auto x = (float) (layout.plotRight - layout.plotW * (zoom.secondsPerReading * i / 10.0));
-        const auto y = (float) (layout.centreY - ((s - zoom.centre) / zoom.range) * layout.plotH * 0.5);
-
-        // A jump of half a semitone or more is a new note: the trace breaks.
-        // The segment takes the older reading's colour and opacity.
-        if (previousUsable && std::abs (s - previousS) < 0.5)
-        {
-            const auto colour = entry.confidence >= stableConfidence ? colours::turquoise : colours::sand;
-            g.setColour (colour.withAlpha (0.25f + 0.75f * juce::jmin (entry.confidence, 1.0f)));
-            g.drawLine (x, y, previousX, previousY, 2.0f);
-        }
-
-        previousUsable = true;
-        previousS = s;
-        previousX = x;
-        previousY = y;
-    }
+    forEachTraceSegment (layout, analyser, a4, zoom, [&g] (juce::Line<float> segment, juce::Colour colour) {
+        g.setColour (colour);
+        g.drawLine (segment, traceThickness);
+    });
 }
 
-void paintHistory (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser,
-                   int a4, int noteIndex, bool english)
+void blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> origin, const HistoryLayout& layout,
+                        const PitchAnalyser& analyser, int a4, const HistoryZoom& zoom)
+{
+    jassert (pixels.pixelFormat == juce::Image::ARGB || pixels.pixelFormat == juce::Image::RGB);
+    const juce::Rectangle<int> plot (layout.plotX0, layout.plotTop, layout.plotW, layout.plotH);
+    juce::Path path;
+
+    forEachTraceSegment (layout, analyser, a4, zoom, [&] (juce::Line<float> segment, juce::Colour colour) {
+        path.clear();
+        path.addLineSegment (segment, traceThickness);
+
+        // The edge table over the segment's own pixels and one more each
+        // side, where the renderer's would span the whole plot: the same
+        // edges, since the table's limits cut only where the segment crosses
+        // the plot's edge, and there they are the plot's in both.
+        const auto bounds = path.getBounds().getSmallestIntegerContainer().expanded (1).getIntersection (plot);
+
+        if (bounds.isEmpty())
+            return;
+
+        juce::EdgeTable table (bounds, path, {});
+        table.translate ((float) -origin.x, -origin.y);
+
+        if (pixels.pixelFormat == juce::Image::RGB)
+            blendEdgeTable<juce::PixelRGB> (table, pixels, colour);
+        else
+            blendEdgeTable<juce::PixelARGB> (table, pixels, colour);
+    });
+}
+
+void paintHistoryBackdrop (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const HistoryZoom& zoom,
+                           int noteIndex, bool english)
 {
     auto& g = locked.graphics();
 
     g.setColour (colours::panel);
-    g.fillRoundedRectangle (historyArea.toFloat(), 6.0f);
+    g.fillRoundedRectangle (historyArea.toFloat(), panelRadius);
 
     const auto l = historyLayout (historyArea);
-    const auto zoom = historyZoom (analyser, a4, noteIndex);
     const auto centreNote = noteIndex >= 0 ? noteIndex : 69;
 
     // Five grid lines, bottom to top, each labelled at the left: cents in the
@@ -454,6 +576,12 @@ void paintHistory (const ui::LockedGraphics& locked, juce::Rectangle<int> histor
                          juce::jmax (0.0f, 0.45f * (float) l.plotH)),
                     juce::Justification::centredTop, true);
     }
+}
 
-    paintHistoryTrace (g, l, analyser, a4, zoom);
+void paintHistory (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser,
+                   int a4, int noteIndex, bool english)
+{
+    const auto zoom = historyZoom (analyser, a4, noteIndex);
+    paintHistoryBackdrop (locked, historyArea, zoom, noteIndex, english);
+    paintHistoryTrace (locked.graphics(), historyLayout (historyArea), analyser, a4, zoom);
 }

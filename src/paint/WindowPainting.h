@@ -13,9 +13,12 @@
 /** [message thread] Background, top strip, emblem and title. bounds are the
     window's local bounds; firstButtonX is the x of the leftmost button of the
     strip (the "-" button), which ends the title's box. A null emblem is
-    skipped. */
+    skipped. panelsPaintedNext are the areas of the panels that the caller
+    paints next (the main display, the history): the background leaves out
+    what their fills cover whole, which saves a pass over most of the window
+    and changes no pixel. */
 void paintWindowFrame (const ui::LockedGraphics& g, juce::Rectangle<int> bounds, const juce::Drawable* emblem,
-                       int firstButtonX);
+                       int firstButtonX, std::initializer_list<juce::Rectangle<int>> panelsPaintedNext = {});
 
 /** [message thread] The display panel: note block (or a dash before the first
     note), the note in the other notation, the frequency, the signed cents,
@@ -33,6 +36,11 @@ void paintHistory (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea
 //==============================================================================
 // The pieces the painters above are made of, for views and tests that need
 // one of them alone.
+
+/** What a panel's rounded fill covers whole: all of its area but the four
+    corner squares of its radius. Empty for a panel too small to have such an
+    inside. */
+juce::RectangleList<int> panelSolidInside (juce::Rectangle<int> panelArea);
 
 /** Where the history graph puts its plot, its axis labels and its time
     labels, in window pixels. */
@@ -62,8 +70,22 @@ struct HistoryZoom
     semitone of the centre note. Reads each entry once; allocates nothing. */
 HistoryZoom historyZoom (const PitchAnalyser& analyser, int a4, int noteIndex) noexcept;
 
+/** [message thread] The graph without its trace: panel, grid, axis and
+    time labels, and the prompt to play while noteIndex is -1. Depends only
+    on the area, the zoom's mode and centre, noteIndex and the language. */
+void paintHistoryBackdrop (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea, const HistoryZoom& zoom,
+                           int noteIndex, bool english);
+
 /** [message thread] The trace alone, clipped to the plot: one 2 px segment
     per pair of successive usable readings less than half a semitone apart,
     coloured and faded by the older reading's confidence. */
 void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
                         const HistoryZoom& zoom);
+
+/** [message thread] The same trace blended straight into the pixels of an
+    RGB or ARGB image whose top left lies at origin in the layout's
+    coordinates: the pixels that paintHistoryTrace paints into such an image
+    through an unscaled graphics context, without the context's cost for
+    every segment. */
+void blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> origin, const HistoryLayout& layout,
+                        const PitchAnalyser& analyser, int a4, const HistoryZoom& zoom);

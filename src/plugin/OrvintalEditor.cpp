@@ -102,6 +102,9 @@ OrvintalEditor::OrvintalEditor (juce::AudioProcessor& owner, const TunerState& t
 
     applyLanguage();
 
+    // paint() covers every pixel with the background first, so nothing
+    // behind the editor (the backdrop, the host's window) is painted under it.
+    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setSize (initialWidth, initialHeight);
@@ -167,13 +170,13 @@ void OrvintalEditor::paint (juce::Graphics& g)
 
     // Only what the repaint asked for: the timer asks for one area alone
     // when only it changed.
-    paintWindowFrame (locked, layoutBounds, emblem.get(), a4DownButton.getX());
+    paintWindowFrame (locked, layoutBounds, emblem.get(), a4DownButton.getX(), { displayArea, historyArea });
 
     if (g.clipRegionIntersects (displayArea))
         paintMainDisplay (locked, displayArea, shown);
 
     if (g.clipRegionIntersects (historyArea))
-        paintHistory (locked, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
+        historyCanvas.paint (locked, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
 }
 
 void OrvintalEditor::resized()

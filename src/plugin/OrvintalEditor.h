@@ -7,6 +7,7 @@
 
 #include "model/TunerState.h"
 #include "model/ViewState.h"
+#include "paint/HistoryCanvas.h"
 #include "paint/TurquesaLookAndFeel.h"
 #include "paint/ViewChanges.h"
 
@@ -125,6 +126,7 @@ private:
     };
 
     Backdrop backdrop;
+    HistoryCanvas historyCanvas;
     juce::uint32 lastPaintMilliseconds = 0; // 0 before the first paint
 
     // The about box belongs to the window: it wears the window's look and

@@ -136,6 +136,55 @@ TEST (WindowFrame, TitleIsShortenedToEndBeforeANarrowStripsFirstButton)
     EXPECT_LE (title.extent.getRight(), 102) << "box from x 52, 50 px wide";
 }
 
+// The frame's background leaves out what the panels painted next cover
+// whole: the pixels must be those of a background under the whole window,
+// for every part of the window that the editor repaints and in both formats
+// the window system paints into.
+TEST (WindowFrame, BackgroundLeftOutUnderThePanelsChangesNoPixel)
+{
+    for (const auto* window : { &smallestWindow, &defaultWindow, &largestWindow })
+    {
+        const auto display = window->displayArea, history = window->historyArea;
+        juce::RectangleList<int> bothAreas (display.expanded (1));
+        bothAreas.addWithoutMerging (history.expanded (1));
+
+        const std::pair<const char*, juce::RectangleList<int>> clips[] = {
+            { "whole window", juce::Rectangle<int> (window->width, window->height) },
+            { "main display's repaint", display.expanded (1) },
+            { "history's repaint", history.expanded (1) },
+            { "both areas at once", bothAreas },
+            { "the top strip only", juce::Rectangle<int> (window->width, 48) },
+        };
+
+        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        {
+            for (const auto& [clipName, clip] : clips)
+            {
+                auto paint = [&] (std::initializer_list<juce::Rectangle<int>> leftOut) {
+                    juce::Image image (format, window->width, window->height, true, juce::SoftwareImageType());
+                    juce::Graphics g (image);
+                    g.reduceClipRegion (clip);
+                    paintWindowFrame (ui::LockedGraphics (g), { window->width, window->height }, nullptr,
+                                      window->firstButtonX, leftOut);
+                    g.setColour (colours::panel);
+                    g.fillRoundedRectangle (display.toFloat(), 6.0f);
+                    g.fillRoundedRectangle (history.toFloat(), 6.0f);
+                    return image;
+                };
+
+                EXPECT_TRUE (samePixels (paint ({}), paint ({ display, history })))
+                    << window->name << " window, " << (format == juce::Image::RGB ? "RGB" : "ARGB") << ", "
+                    << clipName;
+            }
+        }
+    }
+
+    // A panel too small for a solid inside leaves nothing out.
+    EXPECT_TRUE (panelSolidInside ({ 3, 4, 12, 40 }).isEmpty());
+    EXPECT_TRUE (panelSolidInside ({ 3, 4, 40, 12 }).isEmpty());
+    EXPECT_EQ (panelSolidInside ({ 3, 4, 13, 13 }).getBounds(), juce::Rectangle<int> (3, 4, 13, 13));
+}
+
 TEST (MainDisplay, NeedleMarkerAndColoursFollowTheReading)
 {
     struct Case

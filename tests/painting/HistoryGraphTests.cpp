@@ -3,6 +3,7 @@
 // the graph with its trace and the same graph without one.
 #include "painting/PaintingTestSupport.h"
 
+#include "paint/HistoryCanvas.h"
 #include "paint/Palette.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +377,103 @@ TEST (HistoryGraph, TimeLabelsAndThePromptSitWhereTheLayoutSays)
 
         const auto withNote = paintGraph (*empty, 69, english);
         EXPECT_EQ (inkIn (withNote, belowCentre, colours::panel, colours::textDim).pixels, 0) << where;
+    }
+}
+
+// The editor paints the graph through a canvas of its own: a backdrop kept
+// between paints and the trace blended straight into its pixels. Each
+// picture must be paintHistory's, byte for byte: at every window size, into
+// both formats the window system paints into, clipped as the editor's repaint
+// clips it, while the history scrolls and while what the backdrop shows
+// changes; and on a scaled context, where the canvas steps aside. (From the
+// window's corner: a context whose origin is moved adds the offset to every
+// point of a segment in floating point, which can move paintHistory's own
+// pixels by one step of 255, as the window system's origin for each repaint
+// does.)
+TEST (HistoryCanvas, PaintsThePixelsOfPaintHistory)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void (PitchAnalyser&)> readings; // appended to what the steps before left
+        int noteIndex;
+        bool english;
+    };
+
+    // A sung A4: 5 Hz vibrato of +-20 ct drifting sharp, the confidence
+    // wandering across both colours and every opacity.
+    auto sung = [] (int count, double offsetCents) {
+        return [count, offsetCents] (PitchAnalyser& analyser) {
+            for (int j = 0; j < count; ++j)
+            {
+                const double t = j * 512.0 / 48000.0;
+                const double cents = offsetCents + 20.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * t)
+                                     + 2.0 * t;
+                const auto confidence = (float) (0.6 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.3 * t));
+                analyser.history.append (frequencyAt (cents), confidence);
+            }
+        };
+    };
+
+    const Step steps[] = {
+        { "prompt before the first note, Spanish", [] (PitchAnalyser&) {}, -1, false },
+        { "a sung note over the whole ring", sung (1024, 0.0), 69, true },
+        { "scrolled by three readings", sung (3, 5.0), 69, true },
+        { "scrolled by one reading", sung (1, 5.0), 69, true },
+        { "gaps and a jump of a semitone",
+          [] (PitchAnalyser& analyser) {
+              appendReadings (analyser, 0.0f, 0.0f, 40);
+              appendReadings (analyser, frequencyAt (30.0), 0.1f, 10);
+              appendReadings (analyser, frequencyAt (100.0), 0.9f, 60);
+          },
+          70, true },
+        { "wide, a glide beyond the plot's top and bottom",
+          [] (PitchAnalyser& analyser) {
+              for (int j = 0; j < 300; ++j)
+                  analyser.history.append (frequencyAt (-320.0 + 2.1 * j), 0.3f + 0.7f * (float) (j % 7) / 6.0f);
+          },
+          69, true },
+        { "wide, in Spanish", [] (PitchAnalyser& analyser) { appendReadings (analyser, frequencyAt (1.0), 1.0f, 2); },
+          69, false },
+    };
+
+    for (const auto* window : { &smallestWindow, &defaultWindow, &largestWindow })
+    {
+        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        {
+            for (const float scale : { 1.0f, 1.5f })
+            {
+                auto paintOnce = [&] (const std::function<void (const ui::LockedGraphics&)>& paint) {
+                    juce::Image image (format, window->width + 10, window->height + 10, true,
+                                       juce::SoftwareImageType());
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.reduceClipRegion (window->historyArea.expanded (1));
+                    g.fillAll (colours::background); // the frame's, under the panel's corners
+                    paint (ui::LockedGraphics (g));
+                    return image;
+                };
+
+                const auto analyser = analyserAt48k();
+                HistoryCanvas canvas;
+
+                for (const auto& step : steps)
+                {
+                    step.readings (*analyser);
+                    const auto area = window->historyArea;
+                    const auto expected = paintOnce ([&] (const ui::LockedGraphics& g) {
+                        paintHistory (g, area, *analyser, 440, step.noteIndex, step.english);
+                    });
+                    const auto painted = paintOnce ([&] (const ui::LockedGraphics& g) {
+                        canvas.paint (g, area, *analyser, 440, step.noteIndex, step.english);
+                    });
+
+                    EXPECT_TRUE (samePixels (expected, painted))
+                        << window->name << " window, " << (format == juce::Image::RGB ? "RGB" : "ARGB") << ", scale "
+                        << scale << ": " << step.name;
+                }
+            }
+        }
     }
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 // The areas of the editor's layout at its default, smallest and largest size.
 const WindowSize defaultWindow { "default", 640, 400, { 12, 58, 616, 159 }, { 12, 227, 616, 163 }, 386 };
@@ -45,7 +46,8 @@ juce::Image paintWindow (const WindowSize& window, const ViewState& shown, const
 {
     auto image = blankImage (window.width, window.height);
     juce::Graphics g (image);
-    paintWindowFrame (ui::LockedGraphics (g), { 0, 0, window.width, window.height }, emblem, window.firstButtonX);
+    paintWindowFrame (ui::LockedGraphics (g), { 0, 0, window.width, window.height }, emblem, window.firstButtonX,
+                      { window.displayArea, window.historyArea });
     auto inLanguage = shown;
     inLanguage.english = english;
     paintMainDisplay (ui::LockedGraphics (g), window.displayArea, inLanguage);
@@ -145,4 +147,22 @@ ColumnTrace traceInColumn (const juce::Image& withTrace, const juce::Image& with
 
     trace.centreY = trace.weight > 0.0f ? moment / trace.weight : 0.0f;
     return trace;
+}
+
+::testing::AssertionResult samePixels (const juce::Image& expected, const juce::Image& actual)
+{
+    if (expected.getBounds() != actual.getBounds() || expected.getFormat() != actual.getFormat())
+        return ::testing::AssertionFailure() << "images of different sizes or formats";
+
+    const juce::Image::BitmapData a (expected, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (actual, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (std::memcmp (a.getPixelPointer (x, y), b.getPixelPointer (x, y), (size_t) a.pixelStride) != 0)
+                return ::testing::AssertionFailure()
+                       << "first difference at (" << x << ", " << y << "): " << a.getPixelColour (x, y).toDisplayString (true)
+                       << " expected, " << b.getPixelColour (x, y).toDisplayString (true) << " painted";
+
+    return ::testing::AssertionSuccess();
 }

@@ -6,6 +6,7 @@
 #include "support/Cents.h"
 #include "paint/WindowPainting.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -60,6 +61,10 @@ Ink inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour bac
     each channel with 8-bit arithmetic) and never beyond the ink. */
 void expectOnlyInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, juce::Colour ink,
                     const std::string& where);
+
+/** Two images of one size and format hold the same bytes; else where the
+    first difference lies. */
+::testing::AssertionResult samePixels (const juce::Image& expected, const juce::Image& actual);
 
 /** Exact colour, alpha included. */
 void expectPixel (const juce::Image& image, int x, int y, juce::Colour expected, const std::string& where);

@@ -11,16 +11,6 @@
 
 namespace
 {
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 juce::Image paintGraph (const PitchAnalyser& analyser, int noteIndex)
 {
     auto image = blankImage (defaultWindow.width, defaultWindow.height);
@@ -79,8 +69,10 @@ TEST (ViewChanges, TheHistoryChangesExactlyWhenItsPictureMayChange)
         EXPECT_EQ (! (viewBefore == viewAfter), c.changes);
 
         if (! c.changes)
+        {
             EXPECT_TRUE (samePixels (pictureBefore, paintGraph (*analyser, 69)))
                 << "an unchanged view painted other pixels";
+        }
     }
 
     // What the graph shows besides the readings.
