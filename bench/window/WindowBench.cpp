@@ -130,7 +130,7 @@ void historyCanvasTick (benchmark::State& state)
     {
         analyser->history.append (analyser->history.entryBack (937).frequency, 0.9f);
         juce::Graphics g (image);
-        canvas.paint (ui::LockedGraphics (g), window.historyArea, *analyser, 440, 69, true);
+        canvas.paint (ui::LockedGraphics (g), window.historyArea, {}, *analyser, 440, 69, true);
     }
 }
 

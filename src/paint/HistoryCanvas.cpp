@@ -16,16 +16,16 @@ bool drawsPixelsOneToOne (juce::Graphics& g)
 // RGB: the window's own image may be ARGB or RGB, and an RGB image is
 // copied into either without blending (into RGB a row at a time); the
 // renderer blends each colour channel alike in both formats.
-juce::Image opaqueImage (juce::Rectangle<int> area)
+juce::Image opaqueImage (int width, int height)
 {
-    return juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+    return juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
 }
 
-void copyPixels (const juce::Image& from, const juce::Image& to)
+void copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area)
 {
-    const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData dest (to, juce::Image::BitmapData::writeOnly);
-    jassert (source.width == dest.width && source.height == dest.height && source.pixelStride == dest.pixelStride);
+    const juce::Image::BitmapData source (from, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    const juce::Image::BitmapData dest (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                        juce::Image::BitmapData::writeOnly);
 
     for (int y = 0; y < source.height; ++y)
         std::memcpy (dest.getLinePointer (y), source.getLinePointer (y), (size_t) (source.width * source.pixelStride));
@@ -33,11 +33,17 @@ void copyPixels (const juce::Image& from, const juce::Image& to)
 } // namespace
 
 void HistoryCanvas::paint (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea,
-                           const PitchAnalyser& analyser, int a4, int noteIndex, bool english)
+                           juce::Point<int> deviceOrigin, const PitchAnalyser& analyser, int a4, int noteIndex,
+                           bool english)
 {
     auto& g = locked.graphics();
 
-    if (historyArea.isEmpty() || ! drawsPixelsOneToOne (g))
+    // One pixel more each side than the area: a path's edge table is cut at
+    // its limits, and one cut at the panel's own edge would leave the
+    // panel's last column a step darker than the window shows it.
+    const auto imageArea = historyArea.expanded (1) + deviceOrigin;
+
+    if (historyArea.isEmpty() || imageArea.getX() < 0 || imageArea.getY() < 0 || ! drawsPixelsOneToOne (g))
     {
         backdropKey.reset();
         paintHistory (locked, historyArea, analyser, a4, noteIndex, english);
@@ -45,32 +51,52 @@ void HistoryCanvas::paint (const ui::LockedGraphics& locked, juce::Rectangle<int
     }
 
     const auto zoom = historyZoom (analyser, a4, noteIndex);
-    const BackdropKey key { historyArea, noteIndex, english, zoom.wide };
-
-    // One pixel more each side than the area: a path's edge table is cut at
-    // its limits, and one cut at the panel's own edge would leave the
-    // panel's last column a step darker than the window shows it.
-    const auto imageArea = historyArea.expanded (1);
+    const BackdropKey key { historyArea, deviceOrigin, noteIndex, english, zoom.wide };
 
     if (! (backdropKey && *backdropKey == key))
     {
-        // The window's background goes under the panel's rounded corners,
-        // as the frame paints it there.
-        backdrop = opaqueImage (imageArea);
+        // Images of the device's pixels from its (0, 0), so that every point
+        // drawn moves there as the renderer moves it when it paints the
+        // window; only the area is ever painted or copied. The window's
+        // background goes under the panel's rounded corners, as the frame
+        // paints it there.
+        backdrop = opaqueImage (imageArea.getRight(), imageArea.getBottom());
         juce::Graphics graphics (backdrop);
-        graphics.setOrigin (-imageArea.getPosition());
+        graphics.reduceClipRegion (imageArea);
+        graphics.setOrigin (deviceOrigin);
         graphics.fillAll (ui::palette::background);
         paintHistoryBackdrop (ui::LockedGraphics (graphics, locked), historyArea, zoom, noteIndex, english);
-        canvas = opaqueImage (imageArea);
+        canvas = opaqueImage (imageArea.getRight(), imageArea.getBottom());
         backdropKey = key;
+        paintedTrace = owedTrace = {};
     }
 
-    copyPixels (backdrop, canvas);
-    blendHistoryTrace (juce::Image::BitmapData (canvas, juce::Image::BitmapData::readWrite),
-                       imageArea.getPosition(), historyLayout (historyArea), analyser, a4, zoom);
+    copyPixels (backdrop, canvas, imageArea);
+    const auto trace = blendHistoryTrace (juce::Image::BitmapData (canvas, juce::Image::BitmapData::readWrite),
+                                          deviceOrigin, historyLayout (historyArea), analyser, a4, zoom);
+
+    // Where the window's pixels change: the trace as it was, as it is now,
+    // and whatever an earlier clip kept from the window. What this paint's
+    // clip leaves out is owed to the next.
+    const auto changed = paintedTrace.getUnion (trace).getUnion (owedTrace);
+    owedTrace = g.getClipBounds().contains (changed) ? juce::Rectangle<int>() : changed;
+    paintedTrace = trace;
 
     // The image whole, none of its opacity taken from the colour last set.
     g.setOpacity (1.0f);
-    g.drawImageAt (canvas.getClippedImage (historyArea - imageArea.getPosition()), historyArea.getX(),
-                   historyArea.getY());
+    g.drawImageAt (canvas.getClippedImage (historyArea + deviceOrigin), historyArea.getX(), historyArea.getY());
+}
+
+juce::Rectangle<int> HistoryCanvas::changedArea (juce::Rectangle<int> historyArea, juce::Point<int> deviceOrigin,
+                                                 const PitchAnalyser& analyser, int a4, int noteIndex,
+                                                 bool english) const
+{
+    const auto zoom = historyZoom (analyser, a4, noteIndex);
+
+    if (! (backdropKey && *backdropKey == BackdropKey { historyArea, deviceOrigin, noteIndex, english, zoom.wide }))
+        return historyArea.expanded (1);
+
+    return historyTraceBounds (historyLayout (historyArea), analyser, a4, zoom)
+        .getUnion (paintedTrace)
+        .getUnion (owedTrace);
 }

@@ -2,7 +2,8 @@
 // grid, labels) kept from one paint to the next while it stays the same, and
 // the trace blended into a copy of it segment by segment. The pixels of
 // paintHistory, without the graphics context's cost for every segment and
-// without painting the backdrop again on every tick.
+// without painting the backdrop again on every tick; and, while only the
+// trace moves, the part of the graph that a paint changes.
 #pragma once
 
 #include "paint/WindowPainting.h"
@@ -12,29 +13,43 @@
 class HistoryCanvas
 {
 public:
-    /** [message thread] Paints the graph into g as paintHistory would. Where
-        g is not the framework's software renderer drawing the layout's
-        pixels one to one (a scaled display, another platform's renderer),
-        paints through paintHistory itself. */
-    void paint (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser, int a4,
-                int noteIndex, bool english);
+    /** [message thread] Paints the graph into g as paintHistory would.
+        deviceOrigin is where g puts the area's coordinates' (0, 0) in the
+        pixels it paints (a window's editor: its position in the window,
+        when the window system paints from the window's corner). Where g is
+        not the framework's software renderer drawing those pixels one to one
+        (a scaled display, another platform's renderer), paints through
+        paintHistory itself. */
+    void paint (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea, juce::Point<int> deviceOrigin,
+                const PitchAnalyser& analyser, int a4, int noteIndex, bool english);
+
+    /** [message thread] What a paint now would change: while the backdrop
+        stays as last painted here, the trace's pixels as last painted and as
+        they would be painted now (with any that an earlier paint's clip left
+        out); else the whole area and one pixel around it. Empty when nothing
+        would change. */
+    juce::Rectangle<int> changedArea (juce::Rectangle<int> historyArea, juce::Point<int> deviceOrigin,
+                                      const PitchAnalyser& analyser, int a4, int noteIndex, bool english) const;
 
 private:
     /** What the backdrop depends on. */
     struct BackdropKey
     {
         juce::Rectangle<int> area;
+        juce::Point<int> deviceOrigin;
         int noteIndex = -1;
         bool english = true;
         bool wide = false;
 
         bool operator== (const BackdropKey& other) const noexcept
         {
-            return area == other.area && noteIndex == other.noteIndex && english == other.english
-                   && wide == other.wide;
+            return area == other.area && deviceOrigin == other.deviceOrigin && noteIndex == other.noteIndex
+                   && english == other.english && wide == other.wide;
         }
     };
 
-    std::optional<BackdropKey> backdropKey;
-    juce::Image backdrop, canvas;
+    std::optional<BackdropKey> backdropKey; // none until painted through the images
+    juce::Rectangle<int> paintedTrace;      // the trace's pixels in the last paint
+    juce::Rectangle<int> owedTrace;         // trace pixels that a clip kept from the window
+    juce::Image backdrop, canvas;           // the device's pixels up to the area's far corner
 };

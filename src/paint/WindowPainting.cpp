@@ -337,6 +337,22 @@ struct SolidBlend
     juce::uint8* line = nullptr;
 };
 
+juce::Rectangle<int> plotArea (const HistoryLayout& layout) noexcept
+{
+    return { layout.plotX0, layout.plotTop, layout.plotW, layout.plotH };
+}
+
+/** Where a segment of the trace may touch the plot's pixels, and one pixel
+    more each side: its line's box widened by half the line's thickness and
+    one, within the plot. */
+juce::Rectangle<int> segmentBounds (juce::Line<float> segment, juce::Rectangle<int> plot) noexcept
+{
+    return juce::Rectangle<float> (segment.getStart(), segment.getEnd())
+        .getSmallestIntegerContainer()
+        .expanded ((int) traceThickness)
+        .getIntersection (plot);
+}
+
 template <typename Pixel>
 void blendEdgeTable (const juce::EdgeTable& table, const juce::Image::BitmapData& pixels, juce::Colour colour)
 {
@@ -488,34 +504,53 @@ void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const Pi
     });
 }
 
-void blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> origin, const HistoryLayout& layout,
-                        const PitchAnalyser& analyser, int a4, const HistoryZoom& zoom)
+juce::Rectangle<int> blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> deviceOrigin,
+                                        const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
+                                        const HistoryZoom& zoom)
 {
     jassert (pixels.pixelFormat == juce::Image::ARGB || pixels.pixelFormat == juce::Image::RGB);
-    const juce::Rectangle<int> plot (layout.plotX0, layout.plotTop, layout.plotW, layout.plotH);
+    const auto plot = plotArea (layout);
+    const auto toDevice = juce::AffineTransform::translation (deviceOrigin.toFloat());
     juce::Path path;
+    juce::Rectangle<int> drawn;
 
     forEachTraceSegment (layout, analyser, a4, zoom, [&] (juce::Line<float> segment, juce::Colour colour) {
-        path.clear();
-        path.addLineSegment (segment, traceThickness);
-
         // The edge table over the segment's own pixels and one more each
         // side, where the renderer's would span the whole plot: the same
         // edges, since the table's limits cut only where the segment crosses
-        // the plot's edge, and there they are the plot's in both.
-        const auto bounds = path.getBounds().getSmallestIntegerContainer().expanded (1).getIntersection (plot);
+        // the plot's edge, and there they are the plot's in both. The path
+        // moves to the device's pixels as the renderer moves it.
+        const auto bounds = segmentBounds (segment, plot);
 
         if (bounds.isEmpty())
             return;
 
-        juce::EdgeTable table (bounds, path, {});
-        table.translate ((float) -origin.x, -origin.y);
+        path.clear();
+        path.addLineSegment (segment, traceThickness);
+        const juce::EdgeTable table (bounds + deviceOrigin, path, toDevice);
 
         if (pixels.pixelFormat == juce::Image::RGB)
             blendEdgeTable<juce::PixelRGB> (table, pixels, colour);
         else
             blendEdgeTable<juce::PixelARGB> (table, pixels, colour);
+
+        drawn = drawn.getUnion (bounds);
     });
+
+    return drawn;
+}
+
+juce::Rectangle<int> historyTraceBounds (const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
+                                         const HistoryZoom& zoom) noexcept
+{
+    const auto plot = plotArea (layout);
+    juce::Rectangle<int> bounds;
+
+    forEachTraceSegment (layout, analyser, a4, zoom, [&] (juce::Line<float> segment, juce::Colour) {
+        bounds = bounds.getUnion (segmentBounds (segment, plot));
+    });
+
+    return bounds;
 }
 
 void paintHistoryBackdrop (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const HistoryZoom& zoom,

@@ -83,9 +83,17 @@ void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const Pi
                         const HistoryZoom& zoom);
 
 /** [message thread] The same trace blended straight into the pixels of an
-    RGB or ARGB image whose top left lies at origin in the layout's
-    coordinates: the pixels that paintHistoryTrace paints into such an image
-    through an unscaled graphics context, without the context's cost for
-    every segment. */
-void blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> origin, const HistoryLayout& layout,
-                        const PitchAnalyser& analyser, int a4, const HistoryZoom& zoom);
+    RGB or ARGB image that stands for the device's pixels, where the layout's
+    (0, 0) lies at deviceOrigin: the pixels that paintHistoryTrace paints
+    through the software renderer with that origin and no scale, without the
+    renderer's cost for every segment. Returns a rectangle of the layout that
+    holds every pixel it touched. */
+juce::Rectangle<int> blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> deviceOrigin,
+                                        const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
+                                        const HistoryZoom& zoom);
+
+/** [message thread, or any reader of the history] A rectangle of the layout
+    that holds every pixel the trace would touch now (what blendHistoryTrace
+    would return); empty when no segment is drawn. Allocates nothing. */
+juce::Rectangle<int> historyTraceBounds (const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
+                                         const HistoryZoom& zoom) noexcept;

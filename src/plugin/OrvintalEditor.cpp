@@ -176,7 +176,8 @@ void OrvintalEditor::paint (juce::Graphics& g)
         paintMainDisplay (locked, displayArea, shown);
 
     if (g.clipRegionIntersects (historyArea))
-        historyCanvas.paint (locked, historyArea, tuner.analyser, shown.a4, shown.noteIndex, shown.english);
+        historyCanvas.paint (locked, historyArea, originInWindow(), tuner.analyser, shown.a4, shown.noteIndex,
+                             shown.english);
 }
 
 void OrvintalEditor::resized()
@@ -357,19 +358,30 @@ void OrvintalEditor::updateDisplayState()
     const auto changed = viewChanges.update ({ shown, shown.english },
                                              historyViewOf (tuner.analyser, shown.a4, shown.noteIndex, shown.english));
 
-    // One pixel beyond each area, so that the edges of what is painted lie on
-    // the plain background, never through a panel's fill.
+    // One pixel beyond the main display, so that the edges of what is
+    // painted lie on the plain background, never through a panel's fill.
+    // Of the history only what its canvas changes: the trace's pixels, old
+    // and new, while nothing else in it changes (the canvas copies them
+    // exactly, whatever the edges of the part painted).
     if (changed.mainDisplay)
         repaint (displayArea.expanded (1));
 
     if (changed.history)
-        repaint (historyArea.expanded (1));
+        if (const auto area = historyCanvas.changedArea (historyArea, originInWindow(), tuner.analyser, shown.a4,
+                                                         shown.noteIndex, shown.english);
+            ! area.isEmpty())
+            repaint (area);
 
     if (changed.mainDisplay || changed.history)
     {
         settled = false;
         keepPaintOriginAtWindowCorner();
     }
+}
+
+juce::Point<int> OrvintalEditor::originInWindow() const
+{
+    return getTopLevelComponent()->getLocalPoint (this, juce::Point<int>());
 }
 
 void OrvintalEditor::keepPaintOriginAtWindowCorner()

@@ -61,6 +61,7 @@ private:
     bool nothingCanChange() const;
     void updateDisplayState();
     void keepPaintOriginAtWindowCorner();
+    juce::Point<int> originInWindow() const; // where the window paints the editor's (0, 0)
     void tellHostTheSizeLimits();
     void applyLanguage();
     void showA4Menu();

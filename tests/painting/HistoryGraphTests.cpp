@@ -381,28 +381,33 @@ TEST (HistoryGraph, TimeLabelsAndThePromptSitWhereTheLayoutSays)
 }
 
 // The editor paints the graph through a canvas of its own: a backdrop kept
-// between paints and the trace blended straight into its pixels. Each
-// picture must be paintHistory's, byte for byte: at every window size, into
-// both formats the window system paints into, clipped as the editor's repaint
-// clips it, while the history scrolls and while what the backdrop shows
-// changes; and on a scaled context, where the canvas steps aside. (From the
-// window's corner: a context whose origin is moved adds the offset to every
-// point of a segment in floating point, which can move paintHistory's own
-// pixels by one step of 255, as the window system's origin for each repaint
-// does.)
-TEST (HistoryCanvas, PaintsThePixelsOfPaintHistory)
+// between paints and the trace blended straight into its pixels, and asks it
+// what part of the window to paint again. Played as the window plays it: a
+// window image kept from paint to paint, the frame's background under the
+// graph, each paint clipped to the part asked for. After each step the window
+// must hold paintHistory's picture, byte for byte: at every window size,
+// into both formats the window system paints into, from an origin inside a
+// larger window, while the history scrolls and while what the backdrop shows
+// changes; one paint later when readings arrive between the look and the
+// paint; and on a scaled context, where the canvas steps aside and the whole
+// graph is painted.
+TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
 {
+    using Readings = std::function<void (PitchAnalyser&)>;
+
     struct Step
     {
         const char* name;
-        std::function<void (PitchAnalyser&)> readings; // appended to what the steps before left
+        Readings readings; // appended to what the steps before left
         int noteIndex;
         bool english;
+        Readings late = {};          // appended between the look and the paint
+        bool windowSystemsOwn = false; // painted where the window system asks (its left half), unasked
     };
 
     // A sung A4: 5 Hz vibrato of +-20 ct drifting sharp, the confidence
     // wandering across both colours and every opacity.
-    auto sung = [] (int count, double offsetCents) {
+    auto sung = [] (int count, double offsetCents) -> Readings {
         return [count, offsetCents] (PitchAnalyser& analyser) {
             for (int j = 0; j < count; ++j)
             {
@@ -420,6 +425,17 @@ TEST (HistoryCanvas, PaintsThePixelsOfPaintHistory)
         { "a sung note over the whole ring", sung (1024, 0.0), 69, true },
         { "scrolled by three readings", sung (3, 5.0), 69, true },
         { "scrolled by one reading", sung (1, 5.0), 69, true },
+        { "readings arriving after the look", sung (1, 5.0), 69, true, sung (3, 6.0) },
+        { "the paint after those", sung (1, 5.0), 69, true },
+        { "the window system paints the left half",
+          [] (PitchAnalyser& analyser) {
+              appendReadings (analyser, 0.0f, 0.0f, 1024);
+              appendReadings (analyser, frequencyAt (3.0), 0.9f, 100);
+          },
+          69, true, {}, true },
+        { "the paint after that", sung (1, 5.0), 69, true },
+        { "a steady note", [] (PitchAnalyser& analyser) { appendReadings (analyser, frequencyAt (3.0), 0.9f, 50); },
+          69, true },
         { "gaps and a jump of a semitone",
           [] (PitchAnalyser& analyser) {
               appendReadings (analyser, 0.0f, 0.0f, 40);
@@ -435,7 +451,11 @@ TEST (HistoryCanvas, PaintsThePixelsOfPaintHistory)
           69, true },
         { "wide, in Spanish", [] (PitchAnalyser& analyser) { appendReadings (analyser, frequencyAt (1.0), 1.0f, 2); },
           69, false },
+        { "silence until the trace has left",
+          [] (PitchAnalyser& analyser) { appendReadings (analyser, 0.0f, 0.0f, 1024); }, 69, false },
     };
+
+    const juce::Point<int> origin (5, 7); // the editor's place in its window
 
     for (const auto* window : { &smallestWindow, &defaultWindow, &largestWindow })
     {
@@ -443,34 +463,56 @@ TEST (HistoryCanvas, PaintsThePixelsOfPaintHistory)
         {
             for (const float scale : { 1.0f, 1.5f })
             {
-                auto paintOnce = [&] (const std::function<void (const ui::LockedGraphics&)>& paint) {
-                    juce::Image image (format, window->width + 10, window->height + 10, true,
-                                       juce::SoftwareImageType());
-                    juce::Graphics g (image);
-                    g.addTransform (juce::AffineTransform::scale (scale));
-                    g.reduceClipRegion (window->historyArea.expanded (1));
-                    g.fillAll (colours::background); // the frame's, under the panel's corners
-                    paint (ui::LockedGraphics (g));
-                    return image;
+                auto windowImage = [&] {
+                    return juce::Image (format, window->width + 10, window->height + 10, true,
+                                        juce::SoftwareImageType());
                 };
 
+                // Each paint over the frame's background, as the editor's.
+                auto paintInto = [&] (juce::Image& image, juce::Rectangle<int> clip, auto&& paint) {
+                    juce::Graphics g (image);
+                    g.setOrigin (origin);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.reduceClipRegion (clip);
+                    g.fillAll (colours::background);
+                    paint (ui::LockedGraphics (g));
+                };
+
+                const auto area = window->historyArea;
                 const auto analyser = analyserAt48k();
                 HistoryCanvas canvas;
+                auto shown = windowImage();
 
                 for (const auto& step : steps)
                 {
+                    const auto where = std::string (window->name) + " window, "
+                                       + (format == juce::Image::RGB ? "RGB" : "ARGB") + ", scale "
+                                       + std::to_string (scale) + ": " + step.name;
                     step.readings (*analyser);
-                    const auto area = window->historyArea;
-                    const auto expected = paintOnce ([&] (const ui::LockedGraphics& g) {
+                    const auto changed = canvas.changedArea (area, origin, *analyser, 440, step.noteIndex, step.english);
+
+                    if (step.late)
+                        step.late (*analyser);
+
+                    const auto clip = step.windowSystemsOwn ? area.withWidth (area.getWidth() / 2) : changed;
+
+                    if (! clip.isEmpty())
+                        paintInto (shown, clip, [&] (const ui::LockedGraphics& g) {
+                            canvas.paint (g, area, origin, *analyser, 440, step.noteIndex, step.english);
+                        });
+
+                    if (step.late || step.windowSystemsOwn)
+                        continue; // right at the next paint
+
+                    auto expected = windowImage();
+                    paintInto (expected, area.expanded (1), [&] (const ui::LockedGraphics& g) {
                         paintHistory (g, area, *analyser, 440, step.noteIndex, step.english);
                     });
-                    const auto painted = paintOnce ([&] (const ui::LockedGraphics& g) {
-                        canvas.paint (g, area, *analyser, 440, step.noteIndex, step.english);
-                    });
 
-                    EXPECT_TRUE (samePixels (expected, painted))
-                        << window->name << " window, " << (format == juce::Image::RGB ? "RGB" : "ARGB") << ", scale "
-                        << scale << ": " << step.name;
+                    EXPECT_TRUE (samePixels (expected, shown)) << where;
+
+                    if (scale == 1.0f && step.readings && std::string (step.name).find ("scrolled") == 0)
+                        EXPECT_LT (changed.getHeight(), area.getHeight() - 10) << where << ": only the trace's rows";
                 }
             }
         }
