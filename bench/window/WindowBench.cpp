@@ -118,7 +118,7 @@ void historyGraphOnly (benchmark::State& state)
 
 // What the editor paints on a tick while a note sounds: the history moved
 // by one reading, through the canvas (its backdrop kept, the trace blended
-// into its pixels, the result copied into the window's image).
+// into its pixels, the part that changed copied into the window's image).
 void historyCanvasTick (benchmark::State& state)
 {
     const auto& window = windows[state.range (0)];
@@ -130,6 +130,7 @@ void historyCanvasTick (benchmark::State& state)
     {
         analyser->history.append (analyser->history.entryBack (937).frequency, 0.9f);
         juce::Graphics g (image);
+        g.reduceClipRegion (canvas.changedArea (window.historyArea, {}, *analyser, 440, 69, true));
         canvas.paint (ui::LockedGraphics (g), window.historyArea, {}, *analyser, 440, 69, true);
     }
 }

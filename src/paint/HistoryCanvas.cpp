@@ -67,11 +67,15 @@ void HistoryCanvas::paint (const ui::LockedGraphics& locked, juce::Rectangle<int
         graphics.fillAll (ui::palette::background);
         paintHistoryBackdrop (ui::LockedGraphics (graphics, locked), historyArea, zoom, noteIndex, english);
         canvas = opaqueImage (imageArea.getRight(), imageArea.getBottom());
+        copyPixels (backdrop, canvas, imageArea);
         backdropKey = key;
         paintedTrace = owedTrace = {};
     }
-
-    copyPixels (backdrop, canvas, imageArea);
+    else if (! paintedTrace.isEmpty())
+    {
+        // The canvas is the backdrop but where the last trace was blended.
+        copyPixels (backdrop, canvas, paintedTrace + deviceOrigin);
+    }
     const auto trace = blendHistoryTrace (juce::Image::BitmapData (canvas, juce::Image::BitmapData::readWrite),
                                           deviceOrigin, historyLayout (historyArea), analyser, a4, zoom);
 

@@ -58,6 +58,9 @@ public:
     /** The next update finds both areas changed. */
     void forget() noexcept;
 
+    /** The main display's view last given, none at first and after forget(). */
+    const std::optional<MainDisplayView>& lastMainDisplayView() const noexcept { return lastMainDisplay; }
+
 private:
     std::optional<MainDisplayView> lastMainDisplay;
     std::optional<HistoryView> lastHistory;

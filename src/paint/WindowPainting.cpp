@@ -23,6 +23,25 @@ juce::Rectangle<float> box (int x, int y, int width, int height)
 
 constexpr float panelRadius = 6.0f;
 
+/** The main display's panel: the rounded rectangle's pixels, its solid
+    inside filled as rectangles and only its corners as a path. A path's edge
+    table is cut where the clip ends, and the renderer leaves the last column
+    of a cut fill a step darker; rectangles are exact under any clip, so that
+    a part of the display painted alone shows what the whole shows. */
+void fillPanel (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setColour (colours::panel);
+    const auto inside = panelSolidInside (area);
+    g.fillRectList (inside);
+
+    const juce::Graphics::ScopedSaveState savedState (g);
+
+    for (const auto& solid : inside)
+        g.excludeClipRegion (solid);
+
+    g.fillRoundedRectangle (area.toFloat(), panelRadius);
+}
+
 //==============================================================================
 /** Where each element of the main display goes. Integer values are whole
     pixels as the layout rounds them; the meter's scale is fractional. */
@@ -200,34 +219,51 @@ void paintMeter (juce::Graphics& g, const MainLayout& l, const ViewState& shown,
     g.fillPath (marker);
 }
 
+/** The status row: dot, word and confidence bar, centred in the column. */
+struct StatusLayout
+{
+    int rowX = 0, dotW = 0, textX = 0, wordW = 0, barX = 0, barW = 0, barY = 0;
+};
+
+StatusLayout statusLayout (const MainLayout& l) noexcept
+{
+    StatusLayout s;
+    const int rowW = juce::jmin (250, l.colW);
+    s.rowX = l.colX + (l.colW - rowW) / 2;
+    s.dotW = juce::jmin (l.colW, 8);
+
+    const int gap = juce::jmin (8, rowW - s.dotW);
+    s.textX = s.rowX + s.dotW + gap;
+    const int rest = rowW - s.dotW - gap;
+    s.wordW = juce::jmin (82, rest);
+
+    s.barX = s.textX + s.wordW;
+    s.barW = rest - s.wordW;
+    s.barY = l.statusY + (l.statusH - 4) / 2;
+    return s;
+}
+
+float shownConfidence (const ViewState& shown) noexcept
+{
+    return std::isnan (shown.smoothedConfidence) ? 0.0f : juce::jlimit (0.0f, 1.0f, shown.smoothedConfidence);
+}
+
 void paintStatusRow (juce::Graphics& g, const MainLayout& l, const ViewState& shown, bool english)
 {
     const auto statusColour = statusColourOf (shown.stability);
-
-    const int rowW = juce::jmin (250, l.colW);
-    const int rowX = l.colX + (l.colW - rowW) / 2;
-    const int dotW = juce::jmin (l.colW, 8);
+    const auto s = statusLayout (l);
 
     g.setColour (statusColour);
-    g.fillEllipse ((float) rowX + (float) (dotW - 8) * 0.5f, (float) l.statusY + (float) (l.statusH - 8) * 0.5f, 8.0f,
-                   8.0f);
-
-    const int gap = juce::jmin (8, rowW - dotW);
-    const int textX = rowX + dotW + gap;
-    const int rest = rowW - dotW - gap;
-    const int wordW = juce::jmin (82, rest);
+    g.fillEllipse ((float) s.rowX + (float) (s.dotW - 8) * 0.5f, (float) l.statusY + (float) (l.statusH - 8) * 0.5f,
+                   8.0f, 8.0f);
 
     g.setColour (shown.stability == StabilityState::NoPitch ? colours::textDim : colours::text);
     g.setFont (boldFont (11.0f));
-    g.drawText (statusWord (shown.stability, english), box (textX, l.statusY, wordW, l.statusH),
+    g.drawText (statusWord (shown.stability, english), box (s.textX, l.statusY, s.wordW, l.statusH),
                 juce::Justification::centredLeft, true);
 
-    const int barX = textX + wordW;
-    const int barW = rest - wordW;
-    const int barY = l.statusY + (l.statusH - 4) / 2;
-    const float confidence = std::isnan (shown.smoothedConfidence)
-                               ? 0.0f
-                               : juce::jlimit (0.0f, 1.0f, shown.smoothedConfidence);
+    const int barX = s.barX, barW = s.barW, barY = s.barY;
+    const float confidence = shownConfidence (shown);
 
     g.setColour (colours::control);
     g.fillRoundedRectangle ((float) barX, (float) barY, (float) barW, 4.0f, 2.0f);
@@ -420,8 +456,7 @@ void paintMainDisplay (const ui::LockedGraphics& locked, juce::Rectangle<int> di
 {
     auto& g = locked.graphics();
     const bool english = shown.english;
-    g.setColour (colours::panel);
-    g.fillRoundedRectangle (displayArea.toFloat(), panelRadius);
+    fillPanel (g, displayArea);
 
     const auto l = mainLayout (displayArea);
     const auto stateColour = stateColourOf (shown);
@@ -434,6 +469,62 @@ void paintMainDisplay (const ui::LockedGraphics& locked, juce::Rectangle<int> di
 
     paintMeter (g, l, shown, stateColour);
     paintStatusRow (g, l, shown, english);
+}
+
+juce::RectangleList<int> mainDisplayChanges (juce::Rectangle<int> displayArea, const ViewState& before,
+                                             const ViewState& after)
+{
+    const auto whole = juce::RectangleList<int> (displayArea.expanded (1));
+
+    // What colours or names the whole display, or a needle that is not drawn.
+    if (before.noteIndex != after.noteIndex || before.english != after.english || before.stability != after.stability
+        || stateColourOf (before) != stateColourOf (after) || ! std::isfinite (before.shownCents)
+        || ! std::isfinite (after.shownCents))
+        return whole;
+
+    // Each part below is painted alone with its edges on plain panel or
+    // beyond it, or across fills that are exact under any clip (the panel's
+    // inside, the meter's band and ticks, text), never through another
+    // path's fill.
+    const auto l = mainLayout (displayArea);
+    const int right = displayArea.getRight() + 1;
+    juce::RectangleList<int> changes;
+
+    if (formatDecimal (before.shownFrequency, 2) != formatDecimal (after.shownFrequency, 2))
+    {
+        // The frequency's line under the note, to the middle of the gap
+        // before the right column.
+        const int altH = juce::jmin (l.innerH - l.noteBoxH, 22);
+        const int lineY = l.y0 + l.noteBoxH + altH;
+        const int lineH = juce::jmin (l.innerH - l.noteBoxH - altH, 20);
+        changes.add (juce::Rectangle<int>::leftTopRightBottom (displayArea.getX() - 1, lineY - 2,
+                                                               (l.x0 + l.noteW + l.colX) / 2, lineY + lineH + 2));
+    }
+
+    if (before.centsText() != after.centsText())
+        changes.add (juce::Rectangle<int>::leftTopRightBottom (l.colX - 2, l.y0 - 2, right, l.y0 + l.centsH + 2));
+
+    if (before.meter() != after.meter())
+    {
+        // The needle and its marker, where it was and where it is.
+        const auto needleX = [&l] (const ViewState& v) { return (float) (l.cx + v.meter() * l.halfW); };
+        const auto x1 = juce::jmin (needleX (before), needleX (after));
+        const auto x2 = juce::jmax (needleX (before), needleX (after));
+        changes.add (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (x1) - 8, l.meterTop - 9,
+                                                               (int) std::ceil (x2) + 8, l.meterBottom + 1));
+    }
+
+    if (shownConfidence (before) != shownConfidence (after))
+    {
+        // The confidence bar from the nearer of its two ends to the row's end.
+        const auto s = statusLayout (l);
+        const auto fill = juce::jmin (shownConfidence (before), shownConfidence (after)) * (float) s.barW;
+        changes.add (juce::Rectangle<int>::leftTopRightBottom (s.barX + (int) std::floor (fill) - 3, l.statusY - 1,
+                                                               right, l.statusY + l.statusH + 1));
+    }
+
+    changes.clipTo (displayArea.expanded (1));
+    return changes;
 }
 
 //==============================================================================

@@ -27,6 +27,16 @@ void paintWindowFrame (const ui::LockedGraphics& g, juce::Rectangle<int> bounds,
     view's language. */
 void paintMainDisplay (const ui::LockedGraphics& g, juce::Rectangle<int> displayArea, const ViewState& shown);
 
+/** [message thread] The parts of the main display whose pixels differ
+    between two views, each such that painting it alone shows exactly what
+    painting the whole display shows: the display and one pixel around it
+    when the note, the language, the stability or the colour of the reading
+    changes (or a needle is not drawn); else the frequency's line, the cents'
+    row, the needle's old and new places on the meter and the confidence
+    bar's changed end. Empty when no pixel differs. */
+juce::RectangleList<int> mainDisplayChanges (juce::Rectangle<int> displayArea, const ViewState& before,
+                                             const ViewState& after);
+
 /** [message thread] The ten-second history graph, read straight from the
     analyser's history. a4 in Hz; noteIndex centres the vertical axis (A4
     while it is -1, and then the prompt to play is shown). */

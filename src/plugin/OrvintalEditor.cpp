@@ -354,17 +354,22 @@ void OrvintalEditor::updateDisplayState()
         keepPaintOriginAtWindowCorner();
     }
 
-    // Each area is painted again only when what it shows has changed.
+    // Each area is painted again only when what it shows has changed, and
+    // of it only what changed: parts whose edges keep a part painted alone
+    // exactly as the whole would paint it.
+    const auto before = viewChanges.lastMainDisplayView();
     const auto changed = viewChanges.update ({ shown, shown.english },
                                              historyViewOf (tuner.analyser, shown.a4, shown.noteIndex, shown.english));
 
-    // One pixel beyond the main display, so that the edges of what is
-    // painted lie on the plain background, never through a panel's fill.
-    // Of the history only what its canvas changes: the trace's pixels, old
-    // and new, while nothing else in it changes (the canvas copies them
-    // exactly, whatever the edges of the part painted).
+    // Of the main display the parts that differ (all of it and one pixel
+    // beyond, on the plain background, the first time). Of the history what
+    // its canvas changes: the trace's pixels, old and new, while nothing else
+    // in it changes (the canvas copies them exactly, whatever the edges of
+    // the part painted).
     if (changed.mainDisplay)
-        repaint (displayArea.expanded (1));
+        for (const auto& part : before ? mainDisplayChanges (displayArea, before->shown, shown)
+                                       : juce::RectangleList<int> (displayArea.expanded (1)))
+            repaint (part);
 
     if (changed.history)
         if (const auto area = historyCanvas.changedArea (historyArea, originInWindow(), tuner.analyser, shown.a4,

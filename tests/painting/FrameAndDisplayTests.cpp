@@ -185,6 +185,105 @@ TEST (WindowFrame, BackgroundLeftOutUnderThePanelsChangesNoPixel)
     EXPECT_EQ (panelSolidInside ({ 3, 4, 13, 13 }).getBounds(), juce::Rectangle<int> (3, 4, 13, 13));
 }
 
+// From one view to the next the editor paints only the parts of the main
+// display that differ. Played as the window plays it (a window image kept
+// from paint to paint, each paint cleared first and clipped to the parts,
+// the frame's background and the display painted there, from an origin
+// inside a larger window), the window must hold the picture of painting the
+// whole display after each step, byte for byte, at every size and in both
+// image formats; and parts there must be few for small changes.
+TEST (MainDisplay, PaintingOnlyThePartsThatDifferShowsTheWholePicture)
+{
+    auto withConfidence = [] (ViewState v, float confidence) {
+        v.smoothedConfidence = confidence;
+        return v;
+    };
+    auto withFrequency = [] (ViewState v, double hz) {
+        v.shownFrequency = hz;
+        return v;
+    };
+
+    struct Step
+    {
+        const char* name;
+        ViewState shown;
+        bool small; // only a part of the display is painted
+    };
+
+    const auto settled = shownNote (69, 2.0, StabilityState::Stable, 0.93f);
+    const Step steps[] = {
+        { "a settled A4", settled, false },
+        { "the confidence creeps up", withConfidence (settled, 0.95f), true },
+        { "the needle moves within the same text", shownNote (69, 2.04, StabilityState::Stable, 0.95f), true },
+        { "the cents text changes", shownNote (69, 2.4, StabilityState::Stable, 0.95f), true },
+        { "the frequency's text changes", withFrequency (shownNote (69, 2.4, StabilityState::Stable, 0.95f), 441.23),
+          true },
+        { "far flat, low confidence", shownNote (69, -2.9, StabilityState::Stable, 0.2f), true },
+        { "sharp past the meter's end, full confidence", shownNote (69, 2.95, StabilityState::Stable, 1.0f), true },
+        { "out of tune: another colour", shownNote (69, 3.5, StabilityState::Stable, 1.0f), false },
+        { "no confidence", shownNote (69, 3.5, StabilityState::Stable, 0.0f), true },
+        { "unstable", shownNote (69, 3.5, StabilityState::Unstable, 0.4f), false },
+        { "needle across the meter", shownNote (69, 48.0, StabilityState::Unstable, 0.5f), true },
+        { "past the end", shownNote (69, 70.0, StabilityState::Unstable, 0.5f), true },
+        { "another note", shownNote (70, -10.0, StabilityState::Unstable, 0.5f), false },
+        { "cents that are not a number", shownNote (70, std::numeric_limits<double>::quiet_NaN(),
+                                                    StabilityState::Unstable, 0.5f),
+          false },
+        { "held", shownNote (70, -10.0, StabilityState::NoPitch, 0.0f), false },
+    };
+
+    const juce::Point<int> origin (5, 7);
+
+    for (const auto* window : { &smallestWindow, &defaultWindow, &largestWindow })
+    {
+        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        {
+            const auto whole = juce::Rectangle<int> (window->width, window->height);
+            auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& clip, const ViewState& shown) {
+                for (const auto& part : clip)
+                    image.clear (part + origin);
+
+                juce::Graphics g (image);
+                g.setOrigin (origin);
+                g.reduceClipRegion (clip);
+                paintWindowFrame (ui::LockedGraphics (g), whole, nullptr, window->firstButtonX,
+                                  { window->displayArea, window->historyArea });
+                paintMainDisplay (ui::LockedGraphics (g), window->displayArea, shown);
+            };
+            auto windowImage = [&] {
+                return juce::Image (format, window->width + 10, window->height + 10, true, juce::SoftwareImageType());
+            };
+
+            auto shownWindow = windowImage();
+            paintInto (shownWindow, whole, steps[0].shown);
+
+            for (size_t k = 1; k < std::size (steps); ++k)
+            {
+                const auto where = std::string (window->name) + " window, "
+                                   + (format == juce::Image::RGB ? "RGB" : "ARGB") + ": " + steps[k].name;
+                const auto parts = mainDisplayChanges (window->displayArea, steps[k - 1].shown, steps[k].shown);
+                paintInto (shownWindow, parts, steps[k].shown);
+
+                auto expected = windowImage();
+                paintInto (expected, whole, steps[k].shown);
+                EXPECT_TRUE (samePixels (expected, shownWindow)) << where;
+
+                int paintedPixels = 0;
+                for (const auto& part : parts)
+                    paintedPixels += part.getWidth() * part.getHeight();
+
+                if (steps[k].small)
+                    EXPECT_LT (paintedPixels, window->displayArea.getWidth() * window->displayArea.getHeight() / 2)
+                        << where;
+                else
+                    EXPECT_EQ (parts.getBounds(), window->displayArea.expanded (1)) << where;
+            }
+
+            EXPECT_TRUE (mainDisplayChanges (window->displayArea, settled, settled).isEmpty());
+        }
+    }
+}
+
 TEST (MainDisplay, NeedleMarkerAndColoursFollowTheReading)
 {
     struct Case
