@@ -10,7 +10,7 @@ bool drawsPixelsOneToOne (juce::Graphics& g)
 {
     auto& context = g.getInternalContext();
     return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
-           && context.getPhysicalPixelScaleFactor() == 1.0f;
+        && context.getPhysicalPixelScaleFactor() == 1.0f;
 }
 
 // RGB: the window's own image may be ARGB or RGB, and an RGB image is

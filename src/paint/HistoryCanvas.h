@@ -44,7 +44,7 @@ private:
         bool operator== (const BackdropKey& other) const noexcept
         {
             return area == other.area && deviceOrigin == other.deviceOrigin && noteIndex == other.noteIndex
-                   && english == other.english && wide == other.wide;
+                && english == other.english && wide == other.wide;
         }
     };
 

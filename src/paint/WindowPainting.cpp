@@ -331,8 +331,7 @@ void forEachTraceSegment (const HistoryLayout& layout, const PitchAnalyser& anal
 /** Blends one colour into an image's pixels where an edge table covers
     them, call for call as the software renderer's solid fill does (without
     replacing: the trace never does). Pixel is the image's pixel type. */
-template <typename Pixel>
-struct SolidBlend
+template <typename Pixel> struct SolidBlend
 {
     SolidBlend (const juce::Image::BitmapData& image, juce::PixelARGB colourToBlend) noexcept
         : pixels (image), colour (colourToBlend)
@@ -589,10 +588,13 @@ void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const Pi
     juce::Graphics::ScopedSaveState savedState (g);
     g.reduceClipRegion (layout.plotX0, layout.plotTop, layout.plotW, layout.plotH);
 
-    forEachTraceSegment (layout, analyser, a4, zoom, [&g] (juce::Line<float> segment, juce::Colour colour) {
+    const auto drawSegment = [&g] (juce::Line<float> segment, juce::Colour colour)
+    {
         g.setColour (colour);
         g.drawLine (segment, traceThickness);
-    });
+    };
+
+    forEachTraceSegment (layout, analyser, a4, zoom, drawSegment);
 }
 
 juce::Rectangle<int> blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> deviceOrigin,
@@ -605,7 +607,8 @@ juce::Rectangle<int> blendHistoryTrace (const juce::Image::BitmapData& pixels, j
     juce::Path path;
     juce::Rectangle<int> drawn;
 
-    forEachTraceSegment (layout, analyser, a4, zoom, [&] (juce::Line<float> segment, juce::Colour colour) {
+    const auto blendSegment = [&] (juce::Line<float> segment, juce::Colour colour)
+    {
         // The edge table over the segment's own pixels and one more each
         // side, where the renderer's would span the whole plot: the same
         // edges, since the table's limits cut only where the segment crosses
@@ -626,7 +629,9 @@ juce::Rectangle<int> blendHistoryTrace (const juce::Image::BitmapData& pixels, j
             blendEdgeTable<juce::PixelARGB> (table, pixels, colour);
 
         drawn = drawn.getUnion (bounds);
-    });
+    };
+
+    forEachTraceSegment (layout, analyser, a4, zoom, blendSegment);
 
     return drawn;
 }
@@ -637,9 +642,10 @@ juce::Rectangle<int> historyTraceBounds (const HistoryLayout& layout, const Pitc
     const auto plot = plotArea (layout);
     juce::Rectangle<int> bounds;
 
-    forEachTraceSegment (layout, analyser, a4, zoom, [&] (juce::Line<float> segment, juce::Colour) {
-        bounds = bounds.getUnion (segmentBounds (segment, plot));
-    });
+    const auto addSegment = [&] (juce::Line<float> segment, juce::Colour)
+    { bounds = bounds.getUnion (segmentBounds (segment, plot)); };
+
+    forEachTraceSegment (layout, analyser, a4, zoom, addSegment);
 
     return bounds;
 }

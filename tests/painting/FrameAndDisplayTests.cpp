@@ -160,7 +160,8 @@ TEST (WindowFrame, BackgroundLeftOutUnderThePanelsChangesNoPixel)
         {
             for (const auto& [clipName, clip] : clips)
             {
-                auto paint = [&] (std::initializer_list<juce::Rectangle<int>> leftOut) {
+                auto paint = [&] (std::initializer_list<juce::Rectangle<int>> leftOut)
+                {
                     juce::Image image (format, window->width, window->height, true, juce::SoftwareImageType());
                     juce::Graphics g (image);
                     g.reduceClipRegion (clip);
@@ -173,8 +174,7 @@ TEST (WindowFrame, BackgroundLeftOutUnderThePanelsChangesNoPixel)
                 };
 
                 EXPECT_TRUE (samePixels (paint ({}), paint ({ display, history })))
-                    << window->name << " window, " << (format == juce::Image::RGB ? "RGB" : "ARGB") << ", "
-                    << clipName;
+                    << window->name << " window, " << (format == juce::Image::RGB ? "RGB" : "ARGB") << ", " << clipName;
             }
         }
     }
@@ -194,11 +194,13 @@ TEST (WindowFrame, BackgroundLeftOutUnderThePanelsChangesNoPixel)
 // image formats; and parts there must be few for small changes.
 TEST (MainDisplay, PaintingOnlyThePartsThatDifferShowsTheWholePicture)
 {
-    auto withConfidence = [] (ViewState v, float confidence) {
+    auto withConfidence = [] (ViewState v, float confidence)
+    {
         v.smoothedConfidence = confidence;
         return v;
     };
-    auto withFrequency = [] (ViewState v, double hz) {
+    auto withFrequency = [] (ViewState v, double hz)
+    {
         v.shownFrequency = hz;
         return v;
     };
@@ -226,9 +228,8 @@ TEST (MainDisplay, PaintingOnlyThePartsThatDifferShowsTheWholePicture)
         { "needle across the meter", shownNote (69, 48.0, StabilityState::Unstable, 0.5f), true },
         { "past the end", shownNote (69, 70.0, StabilityState::Unstable, 0.5f), true },
         { "another note", shownNote (70, -10.0, StabilityState::Unstable, 0.5f), false },
-        { "cents that are not a number", shownNote (70, std::numeric_limits<double>::quiet_NaN(),
-                                                    StabilityState::Unstable, 0.5f),
-          false },
+        { "cents that are not a number",
+          shownNote (70, std::numeric_limits<double>::quiet_NaN(), StabilityState::Unstable, 0.5f), false },
         { "held", shownNote (70, -10.0, StabilityState::NoPitch, 0.0f), false },
     };
 
@@ -239,7 +240,8 @@ TEST (MainDisplay, PaintingOnlyThePartsThatDifferShowsTheWholePicture)
         for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
         {
             const auto whole = juce::Rectangle<int> (window->width, window->height);
-            auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& clip, const ViewState& shown) {
+            auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& clip, const ViewState& shown)
+            {
                 for (const auto& part : clip)
                     image.clear (part + origin);
 
@@ -250,9 +252,8 @@ TEST (MainDisplay, PaintingOnlyThePartsThatDifferShowsTheWholePicture)
                                   { window->displayArea, window->historyArea });
                 paintMainDisplay (ui::LockedGraphics (g), window->displayArea, shown);
             };
-            auto windowImage = [&] {
-                return juce::Image (format, window->width + 10, window->height + 10, true, juce::SoftwareImageType());
-            };
+            auto windowImage = [&]
+            { return juce::Image (format, window->width + 10, window->height + 10, true, juce::SoftwareImageType()); };
 
             auto shownWindow = windowImage();
             paintInto (shownWindow, whole, steps[0].shown);
@@ -260,7 +261,7 @@ TEST (MainDisplay, PaintingOnlyThePartsThatDifferShowsTheWholePicture)
             for (size_t k = 1; k < std::size (steps); ++k)
             {
                 const auto where = std::string (window->name) + " window, "
-                                   + (format == juce::Image::RGB ? "RGB" : "ARGB") + ": " + steps[k].name;
+                                 + (format == juce::Image::RGB ? "RGB" : "ARGB") + ": " + steps[k].name;
                 const auto parts = mainDisplayChanges (window->displayArea, steps[k - 1].shown, steps[k].shown);
                 paintInto (shownWindow, parts, steps[k].shown);
 

@@ -401,20 +401,23 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
         Readings readings; // appended to what the steps before left
         int noteIndex;
         bool english;
-        Readings late = {};          // appended between the look and the paint
+        Readings late = {};            // appended between the look and the paint
         bool windowSystemsOwn = false; // painted where the window system asks (its left half), unasked
     };
 
     // A sung A4: 5 Hz vibrato of +-20 ct drifting sharp, the confidence
     // wandering across both colours and every opacity.
-    auto sung = [] (int count, double offsetCents) -> Readings {
-        return [count, offsetCents] (PitchAnalyser& analyser) {
+    auto sung = [] (int count, double offsetCents) -> Readings
+    {
+        return [count, offsetCents] (PitchAnalyser& analyser)
+        {
             for (int j = 0; j < count; ++j)
             {
                 const double t = j * 512.0 / 48000.0;
                 const double cents = offsetCents + 20.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * t)
-                                     + 2.0 * t;
-                const auto confidence = (float) (0.6 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.3 * t));
+                                   + 2.0 * t;
+                const auto confidence = (float) (0.6
+                                                 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.3 * t));
                 analyser.history.append (frequencyAt (cents), confidence);
             }
         };
@@ -428,23 +431,29 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
         { "readings arriving after the look", sung (1, 5.0), 69, true, sung (3, 6.0) },
         { "the paint after those", sung (1, 5.0), 69, true },
         { "the window system paints the left half",
-          [] (PitchAnalyser& analyser) {
+          [] (PitchAnalyser& analyser)
+          {
               appendReadings (analyser, 0.0f, 0.0f, 1024);
               appendReadings (analyser, frequencyAt (3.0), 0.9f, 100);
           },
-          69, true, {}, true },
+          69,
+          true,
+          {},
+          true },
         { "the paint after that", sung (1, 5.0), 69, true },
-        { "a steady note", [] (PitchAnalyser& analyser) { appendReadings (analyser, frequencyAt (3.0), 0.9f, 50); },
-          69, true },
+        { "a steady note", [] (PitchAnalyser& analyser) { appendReadings (analyser, frequencyAt (3.0), 0.9f, 50); }, 69,
+          true },
         { "gaps and a jump of a semitone",
-          [] (PitchAnalyser& analyser) {
+          [] (PitchAnalyser& analyser)
+          {
               appendReadings (analyser, 0.0f, 0.0f, 40);
               appendReadings (analyser, frequencyAt (30.0), 0.1f, 10);
               appendReadings (analyser, frequencyAt (100.0), 0.9f, 60);
           },
           70, true },
         { "wide, a glide beyond the plot's top and bottom",
-          [] (PitchAnalyser& analyser) {
+          [] (PitchAnalyser& analyser)
+          {
               for (int j = 0; j < 300; ++j)
                   analyser.history.append (frequencyAt (-320.0 + 2.1 * j), 0.3f + 0.7f * (float) (j % 7) / 6.0f);
           },
@@ -469,7 +478,8 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
                 };
 
                 // Each paint over the frame's background, as the editor's.
-                auto paintInto = [&] (juce::Image& image, juce::Rectangle<int> clip, auto&& paint) {
+                auto paintInto = [&] (juce::Image& image, juce::Rectangle<int> clip, auto&& paint)
+                {
                     juce::Graphics g (image);
                     g.setOrigin (origin);
                     g.addTransform (juce::AffineTransform::scale (scale));
@@ -486,10 +496,11 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
                 for (const auto& step : steps)
                 {
                     const auto where = std::string (window->name) + " window, "
-                                       + (format == juce::Image::RGB ? "RGB" : "ARGB") + ", scale "
-                                       + std::to_string (scale) + ": " + step.name;
+                                     + (format == juce::Image::RGB ? "RGB" : "ARGB") + ", scale "
+                                     + std::to_string (scale) + ": " + step.name;
                     step.readings (*analyser);
-                    const auto changed = canvas.changedArea (area, origin, *analyser, 440, step.noteIndex, step.english);
+                    const auto changed = canvas.changedArea (area, origin, *analyser, 440, step.noteIndex,
+                                                             step.english);
 
                     if (step.late)
                         step.late (*analyser);
@@ -497,17 +508,17 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
                     const auto clip = step.windowSystemsOwn ? area.withWidth (area.getWidth() / 2) : changed;
 
                     if (! clip.isEmpty())
-                        paintInto (shown, clip, [&] (const ui::LockedGraphics& g) {
-                            canvas.paint (g, area, origin, *analyser, 440, step.noteIndex, step.english);
-                        });
+                        paintInto (shown, clip,
+                                   [&] (const ui::LockedGraphics& g)
+                                   { canvas.paint (g, area, origin, *analyser, 440, step.noteIndex, step.english); });
 
                     if (step.late || step.windowSystemsOwn)
                         continue; // right at the next paint
 
                     auto expected = windowImage();
-                    paintInto (expected, area.expanded (1), [&] (const ui::LockedGraphics& g) {
-                        paintHistory (g, area, *analyser, 440, step.noteIndex, step.english);
-                    });
+                    paintInto (expected, area.expanded (1),
+                               [&] (const ui::LockedGraphics& g)
+                               { paintHistory (g, area, *analyser, 440, step.noteIndex, step.english); });
 
                     EXPECT_TRUE (samePixels (expected, shown)) << where;
 

@@ -161,8 +161,9 @@ ColumnTrace traceInColumn (const juce::Image& withTrace, const juce::Image& with
         for (int x = 0; x < a.width; ++x)
             if (std::memcmp (a.getPixelPointer (x, y), b.getPixelPointer (x, y), (size_t) a.pixelStride) != 0)
                 return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y << "): " << a.getPixelColour (x, y).toDisplayString (true)
-                       << " expected, " << b.getPixelColour (x, y).toDisplayString (true) << " painted";
+                    << "first difference at (" << x << ", " << y
+                    << "): " << a.getPixelColour (x, y).toDisplayString (true) << " expected, "
+                    << b.getPixelColour (x, y).toDisplayString (true) << " painted";
 
     return ::testing::AssertionSuccess();
 }
