@@ -25,6 +25,13 @@ appPid=
 exitCommands=()
 atExit() { exitCommands+=("$*"); }
 
+# A command that stops the script under set -e says nothing: the last one
+# that failed is named on exit, unless fail has already said why.
+set -o errtrace
+lastFailure=
+failReported=
+trap 'lastFailure="line $LINENO: $BASH_COMMAND (status $?)"' ERR
+
 stopProcess()
 {
     local pid=$1
@@ -36,6 +43,10 @@ stopProcess()
 
 cleanupAppWindow()
 {
+    local status=$?
+    if [ "$status" -ne 0 ] && [ -z "$failReported" ]; then
+        echo "FAIL: the script stopped with status $status; the last command that failed: ${lastFailure:-none}" >&2
+    fi
     stopProcess "$appPid"
     local i
     for ((i = ${#exitCommands[@]} - 1; i >= 0; i--)); do
@@ -47,6 +58,7 @@ trap cleanupAppWindow EXIT
 
 fail()
 {
+    failReported=1
     echo "FAIL: $*" >&2
     echo "screenshots in $shots" >&2
     local log
