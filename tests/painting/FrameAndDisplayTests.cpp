@@ -158,8 +158,10 @@ TEST (WindowFrame, BackgroundLeftOutUnderThePanelsChangesNoPixel)
 
         for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
         {
-            for (const auto& [clipName, clip] : clips)
+            for (const auto& namedClip : clips)
             {
+                const auto& clip = namedClip.second;
+
                 auto paint = [&] (std::initializer_list<juce::Rectangle<int>> leftOut)
                 {
                     juce::Image image (format, window->width, window->height, true, juce::SoftwareImageType());
@@ -174,7 +176,8 @@ TEST (WindowFrame, BackgroundLeftOutUnderThePanelsChangesNoPixel)
                 };
 
                 EXPECT_TRUE (samePixels (paint ({}), paint ({ display, history })))
-                    << window->name << " window, " << (format == juce::Image::RGB ? "RGB" : "ARGB") << ", " << clipName;
+                    << window->name << " window, " << (format == juce::Image::RGB ? "RGB" : "ARGB") << ", "
+                    << namedClip.first;
             }
         }
     }
