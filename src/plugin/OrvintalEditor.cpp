@@ -102,9 +102,6 @@ OrvintalEditor::OrvintalEditor (juce::AudioProcessor& owner, const TunerState& t
 
     applyLanguage();
 
-    // paint() covers every pixel with the background first, so nothing
-    // behind the editor (the backdrop, the host's window) is painted under it.
-    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setSize (initialWidth, initialHeight);
