@@ -76,6 +76,7 @@ void HistoryCanvas::paint (const ui::LockedGraphics& locked, juce::Rectangle<int
         // The canvas is the backdrop but where the last trace was blended.
         copyPixels (backdrop, canvas, paintedTrace + deviceOrigin);
     }
+
     const auto trace = blendHistoryTrace (juce::Image::BitmapData (canvas, juce::Image::BitmapData::readWrite),
                                           deviceOrigin, historyLayout (historyArea), analyser, a4, zoom);
 
