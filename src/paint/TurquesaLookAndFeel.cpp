@@ -169,6 +169,27 @@ void TurquesaLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
     g.drawFittedText (text, juce::Rectangle<int> (width, height).reduced (8, 4), juce::Justification::centredLeft, 4,
                       0.0f);
 }
+void TurquesaLookAndFeel::drawResizableFrame (juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border)
+{
+    // The framework draws two faint outlines, clipped to leave out what the
+    // border surrounds. With a border of a pixel or more on every side
+    // neither outline reaches in there, so the same pixels come without that
+    // clip, which turns the window's clip into an edge table as tall as the
+    // window on every paint that touches the border (any paint from the
+    // window's corner). A thinner side keeps the framework's own drawing.
+    if (border.getTop() < 1 || border.getLeft() < 1 || border.getBottom() < 1 || border.getRight() < 1)
+    {
+        juce::LookAndFeel_V4::drawResizableFrame (g, w, h, border);
+        return;
+    }
+
+    const juce::Rectangle<int> fullSize (0, 0, w, h);
+    g.setColour (juce::Colour (0x50000000));
+    g.drawRect (fullSize);
+    g.setColour (juce::Colour (0x19000000));
+    g.drawRect (border.subtractedFrom (fullSize).expanded (1, 1));
+}
+
 juce::Rectangle<int> TurquesaLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                             juce::Rectangle<int> parentArea)
 {

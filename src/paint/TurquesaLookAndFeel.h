@@ -32,6 +32,10 @@ public:
 
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
+    /** The framework's resizable frame, pixel for pixel, without the clip it
+        costs the window's every paint (see the definition). */
+    void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
+
     // The framework's own drawing and measuring of text in tooltips, labels,
     // pop-up menus and alert boxes, each holding the paint lock.
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

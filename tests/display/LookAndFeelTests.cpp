@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 constexpr int buttonWidth = 80;
@@ -236,7 +238,9 @@ TEST_F (LookAndFeelTest, PopupMenuItemsUseThePaletteAndTheBoldFont)
         EXPECT_EQ (item.getPixelAt (110, 2).getAlpha(), highlighted ? 0xff : 0) << where;
 
         if (highlighted)
+        {
             EXPECT_EQ (item.getPixelAt (110, 2).getARGB(), 0xff1f2a2bu) << where;
+        }
 
         // Whole pixels of the glyph in the item's text colour.
         const juce::uint32 textColour = highlighted ? 0xff3cc8b4 : 0xffe9e4d8;
@@ -300,5 +304,56 @@ TEST_F (LookAndFeelTest, ComboBoxAndTooltipDrawing)
     }
 
     EXPECT_GT (textPixels, 200);
+}
+
+TEST_F (LookAndFeelTest, ResizableFrameMatchesTheFrameworksUnderAnyClip)
+{
+    // The window's background, the frame over it, each paint clipped as the
+    // window system clips a repaint: the whole window, its corner pixel with
+    // a part inside, parts across the border.
+    const int width = 90, height = 60;
+    juce::LookAndFeel_V4 framework;
+
+    using Border = juce::BorderSize<int>;
+    const Border borders[] = { Border (4), Border (1), Border (6, 2, 5, 3), Border (0, 4, 4, 4), Border (3, 0, 0, 2),
+                               Border (0) };
+    const std::vector<juce::Rectangle<int>> clips[] = {
+        { { 0, 0, width, height } },
+        { { 0, 0, 1, 1 }, { 20, 15, 30, 20 } },
+        { { 0, 0, 1, 1 }, { 2, 40, 50, 20 }, { 70, 3, 20, 30 } },
+    };
+
+    for (const auto& border : borders)
+    {
+        for (const auto& clip : clips)
+        {
+            const auto paint = [&] (juce::LookAndFeel& lf)
+            {
+                juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.fillAll (juce::Colour (0xff1f2a2b));
+                juce::RectangleList<int> region;
+
+                for (const auto& r : clip)
+                    region.add (r);
+
+                g.reduceClipRegion (region);
+                lf.drawResizableFrame (g, width, height, border);
+                return image;
+            };
+
+            const auto expected = paint (framework);
+            const auto actual = paint (lookAndFeel);
+            int differing = 0;
+
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    differing += expected.getPixelAt (x, y) != actual.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0) << "border " << border.getTop() << " " << border.getLeft() << " "
+                                     << border.getBottom() << " " << border.getRight() << ", " << clip.size()
+                                     << " clip rectangles";
+        }
+    }
 }
 } // namespace
