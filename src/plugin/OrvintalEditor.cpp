@@ -319,8 +319,21 @@ void OrvintalEditor::timerCallback()
 
     // Nothing to work out or paint while nothing can be seen (a host hides a
     // closed plug-in window and keeps its editor); the window system asks
-    // for a whole repaint when the window shows again.
-    if (! isWindowOnScreen (*this))
+    // for a whole repaint when the window shows again. A window manager
+    // that keeps a minimised window mapped is asked about it every few
+    // ticks, and at every tick while it says so: a second round trip to the
+    // window system at every tick cost as much as a tenth of the window's
+    // work while a note sounds.
+    if (! isWindowViewable (*this))
+        return;
+
+    if (minimised || --ticksUntilMinimisedAsked <= 0)
+    {
+        ticksUntilMinimisedAsked = ticksPerMinimisedQuestion;
+        minimised = isWindowMinimised (*this);
+    }
+
+    if (minimised)
         return;
 
     if (paintedAwayFromOrigin)

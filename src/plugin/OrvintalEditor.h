@@ -138,6 +138,11 @@ private:
     // the menu: an A4 list left open would float on after its window closed.
     bool a4MenuShowing = false;
 
+    // Whether the window manager has the window minimised, as last asked.
+    static constexpr int ticksPerMinimisedQuestion = 8;
+    bool minimised = false;
+    int ticksUntilMinimisedAsked = 0;
+
     // Once the window's vertical blank arrives, it drives the ticks in place
     // of the timer (see vBlank). Last: it calls into everything above.
     bool ticksOnVBlank = false;

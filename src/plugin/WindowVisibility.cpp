@@ -7,10 +7,12 @@
 // weak reference resolves to null everywhere else.
 extern "C" __attribute__ ((weak, visibility ("default"))) void orvintal_editor_activity (int kind);
 
-bool isWindowOnScreen (juce::Component& component)
+bool isWindowViewable (juce::Component& component)
 {
-    if (! component.isShowing())
-        return false;
+    // The component's own flags: isShowing would ask the X server too.
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
 
     auto* peer = component.getPeer();
     if (peer == nullptr)
@@ -33,6 +35,12 @@ bool isWindowOnScreen (juce::Component& component)
 #else
     return true;
 #endif
+}
+
+bool isWindowMinimised (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    return peer != nullptr && peer->isMinimised();
 }
 
 void setWindowSizeHints (juce::Component& component, juce::Rectangle<int> minimum, juce::Rectangle<int> natural,

@@ -6,13 +6,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** [message thread] False while component's window cannot show anything:
-    the component or a parent hidden, its window minimised, or on X its
-    window not viewable (unmapped, or inside a host window that is, as hosts
-    hide a closed plug-in window while its editor lives on). One round trip
-    to the X server. A window covered by others still counts as seen: X
-    reports that only in events the framework drops, and under a compositing
-    window manager a covered window is never reported obscured. */
-bool isWindowOnScreen (juce::Component& component);
+    the component or a parent hidden, or on X its window not viewable
+    (unmapped, as a window manager unmaps a minimised window, or inside a
+    host window that is, as hosts hide a closed plug-in window while its
+    editor lives on). One round trip to the X server. A window covered by
+    others still counts as seen: X reports that only in events the framework
+    drops, and under a compositing window manager a covered window is never
+    reported obscured. */
+bool isWindowViewable (juce::Component& component);
+
+/** [message thread] True while the window manager says component's window
+    is minimised (some keep a minimised window mapped). One round trip. */
+bool isWindowMinimised (juce::Component& component);
 
 /** [message thread] Tells the window system the size limits and the natural
     size of component's native window (component being the one on the
