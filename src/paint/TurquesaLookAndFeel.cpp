@@ -171,23 +171,33 @@ void TurquesaLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
 }
 void TurquesaLookAndFeel::drawResizableFrame (juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border)
 {
-    // The framework draws two faint outlines, clipped to leave out what the
-    // border surrounds. With a border of a pixel or more on every side
-    // neither outline reaches in there, so the same pixels come without that
-    // clip, which turns the window's clip into an edge table as tall as the
-    // window on every paint that touches the border (any paint from the
-    // window's corner). A thinner side keeps the framework's own drawing.
+    // The framework draws two faint one-pixel outlines, clipped to leave out
+    // what the border surrounds, as lists of rectangles: each list becomes
+    // an edge table as tall as the window, cut by every rectangle the clip
+    // leaves out, on every paint that touches the border (any paint from the
+    // window's corner). With a border of a pixel or more on every side
+    // neither outline reaches inside it, and its four sides filled one by
+    // one, each clipped rectangle by rectangle, are the same pixels. A
+    // thinner side keeps the framework's own drawing.
     if (border.getTop() < 1 || border.getLeft() < 1 || border.getBottom() < 1 || border.getRight() < 1)
     {
         juce::LookAndFeel_V4::drawResizableFrame (g, w, h, border);
         return;
     }
 
+    const auto outline = [&g] (juce::Rectangle<int> r)
+    {
+        g.fillRect (r.removeFromTop (1));
+        g.fillRect (r.removeFromBottom (1));
+        g.fillRect (r.removeFromLeft (1));
+        g.fillRect (r.removeFromRight (1));
+    };
+
     const juce::Rectangle<int> fullSize (0, 0, w, h);
     g.setColour (juce::Colour (0x50000000));
-    g.drawRect (fullSize);
+    outline (fullSize);
     g.setColour (juce::Colour (0x19000000));
-    g.drawRect (border.subtractedFrom (fullSize).expanded (1, 1));
+    outline (border.subtractedFrom (fullSize).expanded (1, 1));
 }
 
 juce::Rectangle<int> TurquesaLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

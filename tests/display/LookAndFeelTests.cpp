@@ -315,8 +315,8 @@ TEST_F (LookAndFeelTest, ResizableFrameMatchesTheFrameworksUnderAnyClip)
     juce::LookAndFeel_V4 framework;
 
     using Border = juce::BorderSize<int>;
-    const Border borders[] = { Border (4), Border (1), Border (6, 2, 5, 3), Border (0, 4, 4, 4), Border (3, 0, 0, 2),
-                               Border (0) };
+    const Border borders[] = { Border (4),          Border (1),          Border (6, 2, 5, 3),
+                               Border (0, 4, 4, 4), Border (3, 0, 0, 2), Border (0) };
     const std::vector<juce::Rectangle<int>> clips[] = {
         { { 0, 0, width, height } },
         { { 0, 0, 1, 1 }, { 20, 15, 30, 20 } },
