@@ -125,13 +125,15 @@ void historyCanvasTick (benchmark::State& state)
     const auto analyser = analyserWithVaryingTone();
     juce::Image image (juce::Image::ARGB, window.width, window.height, true, juce::SoftwareImageType());
     HistoryCanvas canvas;
+    HistoryReadings readings;
 
     for (auto _ : state)
     {
         analyser->history.append (analyser->history.entryBack (937).frequency, 0.9f);
+        readings.read (*analyser, 440);
         juce::Graphics g (image);
-        g.reduceClipRegion (canvas.changedArea (window.historyArea, {}, *analyser, 440, 69, true));
-        canvas.paint (ui::LockedGraphics (g), window.historyArea, {}, *analyser, 440, 69, true);
+        g.reduceClipRegion (canvas.changedArea (window.historyArea, {}, readings, 69, true));
+        canvas.paint (ui::LockedGraphics (g), window.historyArea, {}, readings, 69, true);
     }
 }
 
@@ -171,12 +173,14 @@ void tickWithSilence (benchmark::State& state)
     const auto analyser = analyserWithSilence();
     const MainDisplayView shown { stableNote(), true };
     ViewChanges changes;
+    HistoryReadings readings;
     int repaints = 0;
 
     for (auto _ : state)
     {
         analyser->history.append (0.0f, 0.0f);
-        const auto changed = changes.update (shown, historyViewOf (*analyser, 440, 69, true));
+        readings.read (*analyser, 440);
+        const auto changed = changes.update (shown, historyViewOf (readings, 69, true));
         repaints += changed.mainDisplay || changed.history ? 1 : 0;
     }
 
@@ -188,11 +192,13 @@ void tickWithTone (benchmark::State& state)
     const auto analyser = analyserWithVaryingTone();
     const MainDisplayView shown { stableNote(), true };
     ViewChanges changes;
+    HistoryReadings readings;
 
     for (auto _ : state)
     {
         analyser->history.append (440.0f, 0.9f);
-        benchmark::DoNotOptimize (changes.update (shown, historyViewOf (*analyser, 440, 69, true)));
+        readings.read (*analyser, 440);
+        benchmark::DoNotOptimize (changes.update (shown, historyViewOf (readings, 69, true)));
     }
 }
 

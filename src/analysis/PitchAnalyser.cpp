@@ -208,8 +208,11 @@ bool sumContendingResiduals (const float* y, int lo, int candidates, int terms, 
 //==============================================================================
 HistoryEntry ReadingHistory::entryBack (uint32_t i) const noexcept
 {
-    const uint32_t written = writeCount.load();
+    return entryBack (i, writeCount.load());
+}
 
+HistoryEntry ReadingHistory::entryBack (uint32_t i, uint32_t written) const noexcept
+{
     if (i < written && i < historySize)
     {
         const uint32_t index = (written - 1u - i) % historySize;

@@ -55,6 +55,11 @@ struct ReadingHistory
         (0, 0) beyond what has been written or beyond the ring. */
     HistoryEntry entryBack (uint32_t i) const noexcept;
 
+    /** [any thread] The same as of the moment writeCount was `written` (a
+        value read from it): the reading i steps before the written-th.
+        Right while fewer than historySize - i readings followed it. */
+    HistoryEntry entryBack (uint32_t i, uint32_t written) const noexcept;
+
     /** [audio thread] Appends one entry and then publishes it by incrementing
         writeCount. */
     void append (float frequencyHz, float confidenceValue) noexcept;

@@ -32,9 +32,23 @@ void copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> 
 }
 } // namespace
 
+const HistoryTrace& HistoryCanvas::traceOf (juce::Rectangle<int> historyArea, const HistoryReadings& readings,
+                                            const HistoryZoom& zoom)
+{
+    const TraceKey key { readings.generation(), historyArea, zoom.centre, zoom.wide };
+
+    if (! (key.readings != 0 && key.readings == traceKey.readings && key.area == traceKey.area
+           && key.centre == traceKey.centre && key.wide == traceKey.wide))
+    {
+        trace.assign (historyLayout (historyArea), readings, zoom);
+        traceKey = key;
+    }
+
+    return trace;
+}
+
 void HistoryCanvas::paint (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea,
-                           juce::Point<int> deviceOrigin, const PitchAnalyser& analyser, int a4, int noteIndex,
-                           bool english)
+                           juce::Point<int> deviceOrigin, const HistoryReadings& readings, int noteIndex, bool english)
 {
     auto& g = locked.graphics();
 
@@ -46,11 +60,11 @@ void HistoryCanvas::paint (const ui::LockedGraphics& locked, juce::Rectangle<int
     if (historyArea.isEmpty() || imageArea.getX() < 0 || imageArea.getY() < 0 || ! drawsPixelsOneToOne (g))
     {
         backdropKey.reset();
-        paintHistory (locked, historyArea, analyser, a4, noteIndex, english);
+        paintHistory (locked, historyArea, readings, noteIndex, english);
         return;
     }
 
-    const auto zoom = historyZoom (analyser, a4, noteIndex);
+    const auto zoom = historyZoom (readings, noteIndex);
     const BackdropKey key { historyArea, deviceOrigin, noteIndex, english, zoom.wide };
 
     if (! (backdropKey && *backdropKey == key))
@@ -77,15 +91,15 @@ void HistoryCanvas::paint (const ui::LockedGraphics& locked, juce::Rectangle<int
         copyPixels (backdrop, canvas, paintedTrace + deviceOrigin);
     }
 
-    const auto trace = blendHistoryTrace (juce::Image::BitmapData (canvas, juce::Image::BitmapData::readWrite),
-                                          deviceOrigin, historyLayout (historyArea), analyser, a4, zoom);
+    const auto& now = traceOf (historyArea, readings, zoom);
+    blendHistoryTrace (juce::Image::BitmapData (canvas, juce::Image::BitmapData::readWrite), deviceOrigin, now);
 
     // Where the window's pixels change: the trace as it was, as it is now,
     // and whatever an earlier clip kept from the window. What this paint's
     // clip leaves out is owed to the next.
-    const auto changed = paintedTrace.getUnion (trace).getUnion (owedTrace);
+    const auto changed = paintedTrace.getUnion (now.bounds).getUnion (owedTrace);
     owedTrace = g.getClipBounds().contains (changed) ? juce::Rectangle<int>() : changed;
-    paintedTrace = trace;
+    paintedTrace = now.bounds;
 
     // The image whole, none of its opacity taken from the colour last set.
     g.setOpacity (1.0f);
@@ -93,15 +107,12 @@ void HistoryCanvas::paint (const ui::LockedGraphics& locked, juce::Rectangle<int
 }
 
 juce::Rectangle<int> HistoryCanvas::changedArea (juce::Rectangle<int> historyArea, juce::Point<int> deviceOrigin,
-                                                 const PitchAnalyser& analyser, int a4, int noteIndex,
-                                                 bool english) const
+                                                 const HistoryReadings& readings, int noteIndex, bool english)
 {
-    const auto zoom = historyZoom (analyser, a4, noteIndex);
+    const auto zoom = historyZoom (readings, noteIndex);
 
     if (! (backdropKey && *backdropKey == BackdropKey { historyArea, deviceOrigin, noteIndex, english, zoom.wide }))
         return historyArea.expanded (1);
 
-    return historyTraceBounds (historyLayout (historyArea), analyser, a4, zoom)
-        .getUnion (paintedTrace)
-        .getUnion (owedTrace);
+    return traceOf (historyArea, readings, zoom).bounds.getUnion (paintedTrace).getUnion (owedTrace);
 }

@@ -13,23 +13,24 @@
 class HistoryCanvas
 {
 public:
-    /** [message thread] Paints the graph into g as paintHistory would.
-        deviceOrigin is where g puts the area's coordinates' (0, 0) in the
+    /** [message thread] Paints the graph of the readings into g as
+        paintHistory would. deviceOrigin is where g puts the area's coordinates' (0, 0) in the
         pixels it paints (a window's editor: its position in the window,
         when the window system paints from the window's corner). Where g is
         not the framework's software renderer drawing those pixels one to one
         (a scaled display, another platform's renderer), paints through
         paintHistory itself. */
     void paint (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea, juce::Point<int> deviceOrigin,
-                const PitchAnalyser& analyser, int a4, int noteIndex, bool english);
+                const HistoryReadings& readings, int noteIndex, bool english);
 
-    /** [message thread] What a paint now would change: while the backdrop
-        stays as last painted here, the trace's pixels as last painted and as
-        they would be painted now (with any that an earlier paint's clip left
-        out); else the whole area and one pixel around it. Empty when nothing
-        would change. */
+    /** [message thread] What a paint of the readings would change: while the
+        backdrop stays as last painted here, the trace's pixels as last
+        painted and as they would be painted now (with any that an earlier
+        paint's clip left out); else the whole area and one pixel around it.
+        Empty when nothing would change. Keeps the trace it works out for a
+        paint of the same readings. */
     juce::Rectangle<int> changedArea (juce::Rectangle<int> historyArea, juce::Point<int> deviceOrigin,
-                                      const PitchAnalyser& analyser, int a4, int noteIndex, bool english) const;
+                                      const HistoryReadings& readings, int noteIndex, bool english);
 
 private:
     /** What the backdrop depends on. */
@@ -48,8 +49,22 @@ private:
         }
     };
 
+    /** The trace of readings in the area, worked out again unless it was
+        for the same. */
+    const HistoryTrace& traceOf (juce::Rectangle<int> historyArea, const HistoryReadings& readings,
+                                 const HistoryZoom& zoom);
+
     std::optional<BackdropKey> backdropKey; // none until painted through the images
     juce::Rectangle<int> paintedTrace;      // the trace's pixels in the last paint
     juce::Rectangle<int> owedTrace;         // trace pixels that a clip kept from the window
     juce::Image backdrop, canvas;           // the device's pixels up to the area's far corner
+
+    HistoryTrace trace;
+    struct TraceKey
+    {
+        std::uint64_t readings = 0; // their generation; 0: no trace held
+        juce::Rectangle<int> area;
+        double centre = 0.0;
+        bool wide = false;
+    } traceKey;
 };

@@ -1,7 +1,5 @@
 #include "paint/ViewChanges.h"
 
-#include "model/DisplayRules.h"
-
 bool MainDisplayView::operator== (const MainDisplayView& other) const noexcept
 {
     // Exact comparison: a value that is not a number never equals itself,
@@ -17,32 +15,24 @@ bool HistoryView::operator== (const HistoryView& other) const noexcept
         && count == other.count && secondsPerReading == other.secondsPerReading && newest == other.newest;
 }
 
-HistoryView historyViewOf (const PitchAnalyser& analyser, int a4, int noteIndex, bool english) noexcept
+HistoryView historyViewOf (const HistoryReadings& readings, int noteIndex, bool english) noexcept
 {
-    // Read first: a reading appended while the entries are read shows as a
-    // change at the next look.
-    const auto written = analyser.history.writeCount.load();
-    const auto zoom = historyZoom (analyser, a4, noteIndex);
+    const auto zoom = historyZoom (readings, noteIndex);
 
     HistoryView view;
-    view.a4 = a4;
+    view.a4 = readings.a4();
     view.noteIndex = noteIndex;
     view.english = english;
     view.wide = zoom.wide;
 
-    // The trace's rule for a usable entry, without its check for a finite
-    // pitch: an entry it leaves out only makes a change seen where none is.
-    for (int i = 0; i < zoom.count; ++i)
+    // The readings by name only while one of them may be drawn: a reading
+    // the trace still leaves out (a pitch that is not finite) only makes a
+    // change seen where none is.
+    if (readings.anyUsable())
     {
-        const auto entry = analyser.history.entryBack ((juce::uint32) i);
-
-        if (entry.confidence >= unstableConfidence && entry.frequency > 0.0f)
-        {
-            view.count = zoom.count;
-            view.secondsPerReading = zoom.secondsPerReading;
-            view.newest = written;
-            break;
-        }
+        view.count = zoom.count;
+        view.secondsPerReading = zoom.secondsPerReading;
+        view.newest = readings.written();
     }
 
     return view;

@@ -34,9 +34,8 @@ struct HistoryView
     bool operator== (const HistoryView&) const noexcept;
 };
 
-/** [message thread, or any reader of the history] What paintHistory would
-    draw now. Reads each shown entry at most twice; allocates nothing. */
-HistoryView historyViewOf (const PitchAnalyser& analyser, int a4, int noteIndex, bool english) noexcept;
+/** What paintHistory draws from the readings. Allocates nothing. */
+HistoryView historyViewOf (const HistoryReadings& readings, int noteIndex, bool english) noexcept;
 
 /** The last painted views, and what a new pair changes. */
 class ViewChanges

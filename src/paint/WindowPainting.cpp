@@ -272,19 +272,6 @@ void paintStatusRow (juce::Graphics& g, const MainLayout& l, const ViewState& sh
 }
 
 //==============================================================================
-// A history entry takes part in the graph when its confidence is at least
-// 0.2 and its frequency positive; its pitch is on the note-number scale
-// (69 = A4). A pitch that is not finite (an absurd frequency or A4) is left
-// out like a gap.
-bool pitchOf (HistoryEntry entry, double a4, double& semitones) noexcept
-{
-    if (! (entry.confidence >= unstableConfidence && entry.frequency > 0.0f))
-        return false;
-
-    semitones = 12.0 * std::log2 ((double) entry.frequency / a4) + 69.0;
-    return std::isfinite (semitones);
-}
-
 constexpr float traceThickness = 2.0f;
 
 /** Calls segment (line, colour) for each segment of the trace, newest first:
@@ -293,7 +280,7 @@ constexpr float traceThickness = 2.0f;
     breaks), from the newer reading's point to the older's, in the older
     reading's colour and opacity. */
 template <typename Segment>
-void forEachTraceSegment (const HistoryLayout& layout, const PitchAnalyser& analyser, int a4, const HistoryZoom& zoom,
+void forEachTraceSegment (const HistoryLayout& layout, const HistoryReadings& readings, const HistoryZoom& zoom,
                           Segment&& segment)
 {
     bool previousUsable = false;
@@ -302,23 +289,24 @@ void forEachTraceSegment (const HistoryLayout& layout, const PitchAnalyser& anal
 
     for (int i = 0; i < zoom.count; ++i)
     {
-        const auto entry = analyser.history.entryBack ((juce::uint32) i);
-        double s = 0.0;
+        const auto s = readings.pitch (i);
 
-        if (! pitchOf (entry, (double) a4, s))
+        if (std::isnan (s))
         {
             previousUsable = false;
             continue;
         }
+
+        const auto confidence = readings.confidence (i);
 
         const auto x = (float) (layout.plotRight - layout.plotW * (zoom.secondsPerReading * i / 10.0));
         const auto y = (float) (layout.centreY - ((s - zoom.centre) / zoom.range) * layout.plotH * 0.5);
 
         if (previousUsable && std::abs (s - previousS) < 0.5)
         {
-            const auto colour = entry.confidence >= stableConfidence ? colours::turquoise : colours::sand;
+            const auto colour = confidence >= stableConfidence ? colours::turquoise : colours::sand;
             segment (juce::Line<float> (x, y, previousX, previousY),
-                     colour.withAlpha (0.25f + 0.75f * juce::jmin (entry.confidence, 1.0f)));
+                     colour.withAlpha (0.25f + 0.75f * juce::jmin (confidence, 1.0f)));
         }
 
         previousUsable = true;
@@ -544,30 +532,17 @@ HistoryLayout historyLayout (juce::Rectangle<int> historyArea) noexcept
     return l;
 }
 
-HistoryZoom historyZoom (const PitchAnalyser& analyser, int a4, int noteIndex) noexcept
+HistoryZoom historyZoom (const HistoryReadings& readings, int noteIndex) noexcept
 {
     HistoryZoom zoom;
-    zoom.secondsPerReading = analyser.secondsPerReading.load();
+    zoom.secondsPerReading = readings.secondsPerReading();
     zoom.centre = noteIndex >= 0 ? noteIndex : 69;
-
-    // Ten seconds of readings and one more, so that the oldest lies at or just
-    // beyond the plot's left edge; never more than the ring holds or has.
-    // (With no time between readings all of them are "now"; a negative or
-    // undefined time shows nothing.)
-    if (zoom.secondsPerReading >= 0.0)
-    {
-        const auto written = juce::jmin ((juce::uint32) ReadingHistory::historySize,
-                                         analyser.history.writeCount.load());
-        const double tenSeconds = zoom.secondsPerReading > 0.0 ? std::ceil (10.0 / zoom.secondsPerReading) + 1.0
-                                                               : (double) written;
-        zoom.count = (int) juce::jmin (tenSeconds, (double) written);
-    }
+    zoom.count = readings.count();
 
     for (int i = 0; i < zoom.count; ++i)
     {
-        double s = 0.0;
-
-        if (pitchOf (analyser.history.entryBack ((juce::uint32) i), (double) a4, s) && std::abs (s - zoom.centre) > 0.5)
+        // A gap's NaN is never more than half a semitone off.
+        if (std::abs (readings.pitch (i) - zoom.centre) > 0.5)
         {
             zoom.wide = true;
             break;
@@ -579,7 +554,7 @@ HistoryZoom historyZoom (const PitchAnalyser& analyser, int a4, int noteIndex) n
     return zoom;
 }
 
-void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
+void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const HistoryReadings& readings,
                         const HistoryZoom& zoom)
 {
     if (zoom.count <= 0)
@@ -594,60 +569,50 @@ void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const Pi
         g.drawLine (segment, traceThickness);
     };
 
-    forEachTraceSegment (layout, analyser, a4, zoom, drawSegment);
+    forEachTraceSegment (layout, readings, zoom, drawSegment);
 }
 
-juce::Rectangle<int> blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> deviceOrigin,
-                                        const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
-                                        const HistoryZoom& zoom)
+void HistoryTrace::assign (const HistoryLayout& layout, const HistoryReadings& readings, const HistoryZoom& zoom)
+{
+    segments.clear();
+    bounds = {};
+    const auto plot = plotArea (layout);
+
+    const auto addSegment = [&] (juce::Line<float> line, juce::Colour colour)
+    {
+        // A segment wholly outside the plot touches nothing.
+        if (const auto pixels = segmentBounds (line, plot); ! pixels.isEmpty())
+        {
+            segments.push_back ({ line, colour, pixels });
+            bounds = bounds.getUnion (pixels);
+        }
+    };
+
+    forEachTraceSegment (layout, readings, zoom, addSegment);
+}
+
+void blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> deviceOrigin, const HistoryTrace& trace)
 {
     jassert (pixels.pixelFormat == juce::Image::ARGB || pixels.pixelFormat == juce::Image::RGB);
-    const auto plot = plotArea (layout);
     const auto toDevice = juce::AffineTransform::translation (deviceOrigin.toFloat());
     juce::Path path;
-    juce::Rectangle<int> drawn;
 
-    const auto blendSegment = [&] (juce::Line<float> segment, juce::Colour colour)
+    for (const auto& segment : trace.segments)
     {
         // The edge table over the segment's own pixels and one more each
         // side, where the renderer's would span the whole plot: the same
         // edges, since the table's limits cut only where the segment crosses
         // the plot's edge, and there they are the plot's in both. The path
         // moves to the device's pixels as the renderer moves it.
-        const auto bounds = segmentBounds (segment, plot);
-
-        if (bounds.isEmpty())
-            return;
-
         path.clear();
-        path.addLineSegment (segment, traceThickness);
-        const juce::EdgeTable table (bounds + deviceOrigin, path, toDevice);
+        path.addLineSegment (segment.line, traceThickness);
+        const juce::EdgeTable table (segment.bounds + deviceOrigin, path, toDevice);
 
         if (pixels.pixelFormat == juce::Image::RGB)
-            blendEdgeTable<juce::PixelRGB> (table, pixels, colour);
+            blendEdgeTable<juce::PixelRGB> (table, pixels, segment.colour);
         else
-            blendEdgeTable<juce::PixelARGB> (table, pixels, colour);
-
-        drawn = drawn.getUnion (bounds);
-    };
-
-    forEachTraceSegment (layout, analyser, a4, zoom, blendSegment);
-
-    return drawn;
-}
-
-juce::Rectangle<int> historyTraceBounds (const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
-                                         const HistoryZoom& zoom) noexcept
-{
-    const auto plot = plotArea (layout);
-    juce::Rectangle<int> bounds;
-
-    const auto addSegment = [&] (juce::Line<float> segment, juce::Colour)
-    { bounds = bounds.getUnion (segmentBounds (segment, plot)); };
-
-    forEachTraceSegment (layout, analyser, a4, zoom, addSegment);
-
-    return bounds;
+            blendEdgeTable<juce::PixelARGB> (table, pixels, segment.colour);
+    }
 }
 
 void paintHistoryBackdrop (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const HistoryZoom& zoom,
@@ -710,10 +675,16 @@ void paintHistoryBackdrop (const ui::LockedGraphics& locked, juce::Rectangle<int
     }
 }
 
+void paintHistory (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const HistoryReadings& readings,
+                   int noteIndex, bool english)
+{
+    const auto zoom = historyZoom (readings, noteIndex);
+    paintHistoryBackdrop (locked, historyArea, zoom, noteIndex, english);
+    paintHistoryTrace (locked.graphics(), historyLayout (historyArea), readings, zoom);
+}
+
 void paintHistory (const ui::LockedGraphics& locked, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser,
                    int a4, int noteIndex, bool english)
 {
-    const auto zoom = historyZoom (analyser, a4, noteIndex);
-    paintHistoryBackdrop (locked, historyArea, zoom, noteIndex, english);
-    paintHistoryTrace (locked.graphics(), historyLayout (historyArea), analyser, a4, zoom);
+    paintHistory (locked, historyArea, HistoryReadings (analyser, a4), noteIndex, english);
 }

@@ -6,9 +6,12 @@
 
 #include "analysis/PitchAnalyser.h"
 #include "model/ViewState.h"
+#include "paint/HistoryReadings.h"
 #include "paint/PaintLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 /** [message thread] Background, top strip, emblem and title. bounds are the
     window's local bounds; firstButtonX is the x of the leftmost button of the
@@ -37,9 +40,14 @@ void paintMainDisplay (const ui::LockedGraphics& g, juce::Rectangle<int> display
 juce::RectangleList<int> mainDisplayChanges (juce::Rectangle<int> displayArea, const ViewState& before,
                                              const ViewState& after);
 
-/** [message thread] The ten-second history graph, read straight from the
-    analyser's history. a4 in Hz; noteIndex centres the vertical axis (A4
-    while it is -1, and then the prompt to play is shown). */
+/** [message thread] The ten-second history graph of the readings (with
+    their A4). noteIndex centres the vertical axis (A4 while it is -1, and
+    then the prompt to play is shown). */
+void paintHistory (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea, const HistoryReadings& readings,
+                   int noteIndex, bool english);
+
+/** [message thread] The same, read straight from the analyser's history
+    with A4 at a4 Hz. */
 void paintHistory (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea, const PitchAnalyser& analyser, int a4,
                    int noteIndex, bool english);
 
@@ -75,10 +83,9 @@ struct HistoryZoom
     double gridStep = 0.25; // semitones between grid lines
 };
 
-/** [message thread, or any reader of the history] Decides the zoom: narrow
-    while every usable entry of the last ten seconds lies within half a
-    semitone of the centre note. Reads each entry once; allocates nothing. */
-HistoryZoom historyZoom (const PitchAnalyser& analyser, int a4, int noteIndex) noexcept;
+/** Decides the zoom: narrow while every reading drawn lies within half a
+    semitone of the centre note. Allocates nothing. */
+HistoryZoom historyZoom (const HistoryReadings& readings, int noteIndex) noexcept;
 
 /** [message thread] The graph without its trace: panel, grid, axis and
     time labels, and the prompt to play while noteIndex is -1. Depends only
@@ -89,21 +96,33 @@ void paintHistoryBackdrop (const ui::LockedGraphics& g, juce::Rectangle<int> his
 /** [message thread] The trace alone, clipped to the plot: one 2 px segment
     per pair of successive usable readings less than half a semitone apart,
     coloured and faded by the older reading's confidence. */
-void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
+void paintHistoryTrace (juce::Graphics& g, const HistoryLayout& layout, const HistoryReadings& readings,
                         const HistoryZoom& zoom);
 
-/** [message thread] The same trace blended straight into the pixels of an
-    RGB or ARGB image that stands for the device's pixels, where the layout's
-    (0, 0) lies at deviceOrigin: the pixels that paintHistoryTrace paints
-    through the software renderer with that origin and no scale, without the
-    renderer's cost for every segment. Returns a rectangle of the layout that
-    holds every pixel it touched. */
-juce::Rectangle<int> blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> deviceOrigin,
-                                        const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
-                                        const HistoryZoom& zoom);
+/** The same trace as a list: each segment's line and colour, as
+    paintHistoryTrace draws them in turn, and where its pixels may lie. */
+struct HistoryTrace
+{
+    struct Segment
+    {
+        juce::Line<float> line;
+        juce::Colour colour;
+        juce::Rectangle<int> bounds; // the pixels it may touch, and one more each side, within the plot
+    };
 
-/** [message thread, or any reader of the history] A rectangle of the layout
-    that holds every pixel the trace would touch now (what blendHistoryTrace
-    would return); empty when no segment is drawn. Allocates nothing. */
-juce::Rectangle<int> historyTraceBounds (const HistoryLayout& layout, const PitchAnalyser& analyser, int a4,
-                                         const HistoryZoom& zoom) noexcept;
+    std::vector<Segment> segments;
+    juce::Rectangle<int> bounds; // all of the segments' bounds; empty when none is drawn
+
+    /** [message thread] Replaces what the trace holds with the trace of
+        readings; allocates only to hold more segments than ever before. */
+    void assign (const HistoryLayout& layout, const HistoryReadings& readings, const HistoryZoom& zoom);
+};
+
+/** [message thread] The trace blended straight into the pixels of an RGB or
+    ARGB image that stands for the device's pixels, where the layout's (0, 0)
+    lies at deviceOrigin: the pixels that paintHistoryTrace paints through
+    the software renderer with that origin and no scale, without the
+    renderer's cost for every segment. Touches only pixels within
+    trace.bounds (moved to the device). */
+void blendHistoryTrace (const juce::Image::BitmapData& pixels, juce::Point<int> deviceOrigin,
+                        const HistoryTrace& trace);

@@ -173,8 +173,7 @@ void OrvintalEditor::paint (juce::Graphics& g)
         paintMainDisplay (locked, displayArea, shown);
 
     if (g.clipRegionIntersects (historyArea))
-        historyCanvas.paint (locked, historyArea, originInWindow(), tuner.analyser, shown.a4, shown.noteIndex,
-                             shown.english);
+        historyCanvas.paint (locked, historyArea, originInWindow(), historyReadings, shown.noteIndex, shown.english);
 }
 
 void OrvintalEditor::resized()
@@ -300,14 +299,17 @@ void OrvintalEditor::vBlank()
     timerCallback();
 }
 
-bool OrvintalEditor::nothingCanChange() const
+bool OrvintalEditor::nothingCanChange()
 {
     // The view is a pure function of what the tuner shows and what the view
     // was: when the last update changed nothing and the tuner shows what it
     // showed then, this one would change nothing either.
-    return settled && ! paintedAwayFromOrigin && readTuner (tuner) == lookedAt
-        && viewChanges.unchanged ({ shown, shown.english },
-                                  historyViewOf (tuner.analyser, shown.a4, shown.noteIndex, shown.english));
+    if (! (settled && ! paintedAwayFromOrigin && readTuner (tuner) == lookedAt))
+        return false;
+
+    historyReadings.read (tuner.analyser, shown.a4);
+    return viewChanges.unchanged ({ shown, shown.english },
+                                  historyViewOf (historyReadings, shown.noteIndex, shown.english));
 }
 
 void OrvintalEditor::timerCallback()
@@ -364,12 +366,16 @@ void OrvintalEditor::updateDisplayState()
         keepPaintOriginAtWindowCorner();
     }
 
+    // The history as the graph is to show it, read once for all that this
+    // tick and the paint it asks for do with it.
+    historyReadings.read (tuner.analyser, shown.a4);
+
     // Each area is painted again only when what it shows has changed, and
     // of it only what changed: parts whose edges keep a part painted alone
     // exactly as the whole would paint it.
     const auto before = viewChanges.lastMainDisplayView();
     const auto changed = viewChanges.update ({ shown, shown.english },
-                                             historyViewOf (tuner.analyser, shown.a4, shown.noteIndex, shown.english));
+                                             historyViewOf (historyReadings, shown.noteIndex, shown.english));
 
     // Of the main display the parts that differ (all of it and one pixel
     // beyond, on the plain background, the first time). Of the history what
@@ -382,7 +388,7 @@ void OrvintalEditor::updateDisplayState()
             repaint (part);
 
     if (changed.history)
-        if (const auto area = historyCanvas.changedArea (historyArea, originInWindow(), tuner.analyser, shown.a4,
+        if (const auto area = historyCanvas.changedArea (historyArea, originInWindow(), historyReadings,
                                                          shown.noteIndex, shown.english);
             ! area.isEmpty())
             repaint (area);

@@ -58,7 +58,7 @@ public:
 
 private:
     void vBlank();
-    bool nothingCanChange() const;
+    bool nothingCanChange();
     void updateDisplayState();
     void keepPaintOriginAtWindowCorner();
     juce::Point<int> originInWindow() const; // where the window paints the editor's (0, 0)
@@ -128,6 +128,7 @@ private:
 
     Backdrop backdrop;
     HistoryCanvas historyCanvas;
+    HistoryReadings historyReadings;        // as the last tick read them: what the graph shows
     juce::uint32 lastPaintMilliseconds = 0; // 0 before the first paint
 
     // The about box belongs to the window: it wears the window's look and

@@ -261,8 +261,8 @@ TEST (HistoryGraph, SegmentTakesTheOlderReadingsColourAndOpacity)
         auto image = blankImage (defaultWindow.width, defaultWindow.height);
         {
             juce::Graphics g (image);
-            paintHistoryTrace (g, historyLayout (defaultWindow.historyArea), *analyser, 440,
-                               historyZoom (*analyser, 440, 69));
+            const HistoryReadings readings (*analyser, 440);
+            paintHistoryTrace (g, historyLayout (defaultWindow.historyArea), readings, historyZoom (readings, 69));
         }
 
         const auto pixel = image.getPixelAt (590, 289);
@@ -336,7 +336,7 @@ TEST (HistoryGraph, ZoomLooksAtTheUsableReadingsOfTheLastTenSeconds)
         auto analyser = analyserAt48k();
         analyser->secondsPerReading = c.secondsPerReading;
         c.fill (*analyser);
-        const auto zoom = historyZoom (*analyser, 440, c.noteIndex);
+        const auto zoom = historyZoom (HistoryReadings (*analyser, 440), c.noteIndex);
         EXPECT_EQ (zoom.count, c.count) << c.name;
         EXPECT_EQ (zoom.wide, c.wide) << c.name;
     }
@@ -491,6 +491,7 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
                 const auto area = window->historyArea;
                 const auto analyser = analyserAt48k();
                 HistoryCanvas canvas;
+                HistoryReadings readings;
                 auto shown = windowImage();
 
                 for (const auto& step : steps)
@@ -499,18 +500,21 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
                                      + (format == juce::Image::RGB ? "RGB" : "ARGB") + ", scale "
                                      + std::to_string (scale) + ": " + step.name;
                     step.readings (*analyser);
-                    const auto changed = canvas.changedArea (area, origin, *analyser, 440, step.noteIndex,
-                                                             step.english);
+                    readings.read (*analyser, 440);
+                    const auto changed = canvas.changedArea (area, origin, readings, step.noteIndex, step.english);
 
                     if (step.late)
+                    {
                         step.late (*analyser);
+                        readings.read (*analyser, 440);
+                    }
 
                     const auto clip = step.windowSystemsOwn ? area.withWidth (area.getWidth() / 2) : changed;
 
                     if (! clip.isEmpty())
                         paintInto (shown, clip,
                                    [&] (const ui::LockedGraphics& g)
-                                   { canvas.paint (g, area, origin, *analyser, 440, step.noteIndex, step.english); });
+                                   { canvas.paint (g, area, origin, readings, step.noteIndex, step.english); });
 
                     if (step.late || step.windowSystemsOwn)
                         continue; // right at the next paint
@@ -518,7 +522,7 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
                     auto expected = windowImage();
                     paintInto (expected, area.expanded (1),
                                [&] (const ui::LockedGraphics& g)
-                               { paintHistory (g, area, *analyser, 440, step.noteIndex, step.english); });
+                               { paintHistory (g, area, readings, step.noteIndex, step.english); });
 
                     EXPECT_TRUE (samePixels (expected, shown)) << where;
 

@@ -61,11 +61,11 @@ TEST (ViewChanges, TheHistoryChangesExactlyWhenItsPictureMayChange)
         SCOPED_TRACE (c.name);
         auto analyser = analyserAt48k();
         c.before (*analyser);
-        const auto viewBefore = historyViewOf (*analyser, 440, 69, true);
+        const auto viewBefore = historyViewOf (HistoryReadings (*analyser, 440), 69, true);
         const auto pictureBefore = paintGraph (*analyser, 69);
 
         c.after (*analyser);
-        const auto viewAfter = historyViewOf (*analyser, 440, 69, true);
+        const auto viewAfter = historyViewOf (HistoryReadings (*analyser, 440), 69, true);
         EXPECT_EQ (! (viewBefore == viewAfter), c.changes);
 
         if (! c.changes)
@@ -78,10 +78,11 @@ TEST (ViewChanges, TheHistoryChangesExactlyWhenItsPictureMayChange)
     // What the graph shows besides the readings.
     auto analyser = analyserAt48k();
     appendReadings (*analyser, 0.0f, 0.0f, 1024);
-    const auto view = historyViewOf (*analyser, 440, 69, true);
-    EXPECT_FALSE (view == historyViewOf (*analyser, 440, 70, true)) << "another centre note";
-    EXPECT_FALSE (view == historyViewOf (*analyser, 440, -1, true)) << "the prompt before the first note";
-    EXPECT_FALSE (view == historyViewOf (*analyser, 440, 69, false)) << "the other language";
+    const auto view = historyViewOf (HistoryReadings (*analyser, 440), 69, true);
+    EXPECT_FALSE (view == historyViewOf (HistoryReadings (*analyser, 440), 70, true)) << "another centre note";
+    EXPECT_FALSE (view == historyViewOf (HistoryReadings (*analyser, 440), -1, true))
+        << "the prompt before the first note";
+    EXPECT_FALSE (view == historyViewOf (HistoryReadings (*analyser, 440), 69, false)) << "the other language";
 }
 
 TEST (ViewChanges, EachAreaIsPaintedAgainOnlyWhenItsOwnViewChanges)
@@ -99,7 +100,8 @@ TEST (ViewChanges, EachAreaIsPaintedAgainOnlyWhenItsOwnViewChanges)
     ViewChanges changes;
     const auto update = [&] (bool english = true)
     {
-        const auto areas = changes.update ({ shown, english }, historyViewOf (*analyser, 440, 69, english));
+        const auto areas = changes.update ({ shown, english },
+                                           historyViewOf (HistoryReadings (*analyser, 440), 69, english));
         return std::make_pair (areas.mainDisplay, areas.history);
     };
 
