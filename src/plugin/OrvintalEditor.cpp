@@ -169,8 +169,16 @@ void OrvintalEditor::paint (juce::Graphics& g)
     // when only it changed.
     paintWindowFrame (locked, layoutBounds, emblem.get(), a4DownButton.getX(), { displayArea, historyArea });
 
+    // The display's fills each build an edge table as tall as the clip's
+    // bounds, which reach from the window's corner pixel to the trace: the
+    // display's own parts alone keep them to the display's rows (the parts
+    // are the same, and so are their pixels).
     if (g.clipRegionIntersects (displayArea))
+    {
+        const juce::Graphics::ScopedSaveState displayOnly (g);
+        g.reduceClipRegion (displayArea.expanded (1));
         paintMainDisplay (locked, displayArea, shown);
+    }
 
     if (g.clipRegionIntersects (historyArea))
         historyCanvas.paint (locked, historyArea, originInWindow(), historyReadings, shown.noteIndex, shown.english);
