@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -339,6 +340,78 @@ TEST (HistoryGraph, ZoomLooksAtTheUsableReadingsOfTheLastTenSeconds)
         const auto zoom = historyZoom (HistoryReadings (*analyser, 440), c.noteIndex);
         EXPECT_EQ (zoom.count, c.count) << c.name;
         EXPECT_EQ (zoom.wide, c.wide) << c.name;
+    }
+}
+
+// The readings are worked out once per look and kept while nothing they
+// depend on changed: a stale copy would paint an old trace or the wrong A4.
+TEST (HistoryReadings, KeepWhatTheyReadUntilTheHistoryTheTimeOrA4Change)
+{
+    const auto analyser = analyserAt48k();
+    appendReadings (*analyser, 440.0f, 0.9f, 20);
+    HistoryReadings readings;
+    EXPECT_EQ (readings.generation(), 0u);
+
+    readings.read (*analyser, 440);
+    const auto first = readings.generation();
+    EXPECT_NE (first, 0u);
+    EXPECT_EQ (readings.count(), 20);
+    EXPECT_EQ (readings.pitch (0), 69.0);
+    readings.read (*analyser, 440);
+    EXPECT_EQ (readings.generation(), first) << "nothing new";
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> change;
+        int a4;
+        double newestPitch;
+    };
+
+    const Change changes[] = {
+        { "a reading written", [&] { appendReadings (*analyser, 880.0f, 0.9f, 1); }, 440, 81.0 },
+        { "another A4", [] {}, 442, 81.0 - 12.0 * std::log2 (442.0 / 440.0) },
+        { "another time per reading", [&] { analyser->secondsPerReading = 0.5; }, 442,
+          81.0 - 12.0 * std::log2 (442.0 / 440.0) },
+    };
+
+    auto generation = first;
+
+    for (const auto& c : changes)
+    {
+        c.change();
+        readings.read (*analyser, c.a4);
+        EXPECT_NE (readings.generation(), generation) << c.name;
+        EXPECT_EQ (readings.a4(), c.a4) << c.name;
+        EXPECT_NEAR (readings.pitch (0), c.newestPitch, 1e-12) << c.name;
+        generation = readings.generation();
+    }
+
+    EXPECT_EQ (readings.count(), 21); // all written: fewer than ten seconds and one reading (21)
+    EXPECT_EQ (readings.written(), 21u);
+
+    // Another object reading the same history is told apart from this one.
+    EXPECT_NE (HistoryReadings (*analyser, 442).generation(), readings.generation());
+}
+
+// A gap is NaN: too little confidence, no frequency, or a pitch that is not
+// finite; only the last still counts as a reading that may be drawn.
+TEST (HistoryReadings, GapsAreNotANumber)
+{
+    struct Case
+    {
+        float frequency, confidence;
+        bool usable;
+    };
+
+    for (const auto& c : { Case { 440.0f, 0.19f, false }, Case { 0.0f, 0.9f, false }, Case { -5.0f, 0.9f, false },
+                           Case { std::numeric_limits<float>::infinity(), 0.9f, true } })
+    {
+        const auto analyser = analyserAt48k();
+        appendReadings (*analyser, c.frequency, c.confidence, 3);
+        const HistoryReadings readings (*analyser, 440);
+        EXPECT_TRUE (std::isnan (readings.pitch (0))) << c.frequency << " Hz, " << c.confidence;
+        EXPECT_EQ (readings.anyUsable(), c.usable) << c.frequency << " Hz, " << c.confidence;
     }
 }
 
