@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The standalone app's whole-process CPU time on a virtual display, its
 # window's editor at a given size, with no sound and with a 445 Hz tone
-# from a JACK server on its dummy driver: utime + stime from /proc over a
-# fixed interval, as a share of one core.
+# from a JACK server on its dummy driver, over a fixed interval, as a share
+# of one core: the process's utime + stime (with threads that ended), and
+# its message thread's time on a processor as the scheduler counts it
+# (/proc/PID/task/PID/schedstat, in nanoseconds: utime and stime are whole
+# clock ticks, charged to whichever thread a tick finds running, too coarse
+# for one thread that runs 2 % of the time).
 #
 # Usage: scripts/idle-cost.sh STANDALONE_APP JACK_TONE [SECONDS] [WIDTHxHEIGHT...]
 # (JACK_TONE: build/tests/standalone/orvintal_jack_tone). Default 20 s at
@@ -39,13 +43,14 @@ extraW=$(( WIDTH - 640 )) extraH=$(( HEIGHT - 400 ))
 xdotool mousemove 2 2
 
 ticks=$(getconf CLK_TCK)
-# cpuTicks: the whole process's CPU time, and its main (message) thread's,
-# in clock ticks. The fields after the command's closing parenthesis.
-cpuTicks()
+# cpuTime: the whole process's CPU time in ns, from clock ticks (the fields
+# after the command's closing parenthesis), and its main (message)
+# thread's time on a processor in ns.
+cpuTime()
 {
     local whole main
-    whole=$(sed 's/.*) //' "/proc/$appPid/stat" | awk '{ print $12 + $13 }')
-    main=$(sed 's/.*) //' "/proc/$appPid/task/$appPid/stat" | awk '{ print $12 + $13 }')
+    whole=$(sed 's/.*) //' "/proc/$appPid/stat" | awk -v hz="$ticks" '{ printf "%d", ($12 + $13) * 1e9 / hz }')
+    main=$(awk '{ print $1 }' "/proc/$appPid/task/$appPid/schedstat")
     echo "$whole $main"
 }
 
@@ -59,14 +64,14 @@ wakeUps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$appPid/task/$a
 share()
 {
     local before after wokeBefore wokeAfter
-    before=($(cpuTicks))
+    before=($(cpuTime))
     wokeBefore=$(wakeUps)
     sleep "$1"
-    after=($(cpuTicks))
+    after=($(cpuTime))
     wokeAfter=$(wakeUps)
-    awk -v t=$(( after[0] - before[0] )) -v m=$(( after[1] - before[1] )) -v hz="$ticks" -v s="$1" \
+    awk -v t=$(( after[0] - before[0] )) -v m=$(( after[1] - before[1] )) -v s="$1" \
         -v w=$(( wokeAfter - wokeBefore )) \
-        'BEGIN { printf "%.2f (message thread %.2f, %.0f wake-ups/s)", 100 * t / hz / s, 100 * m / hz / s, w / s }'
+        'BEGIN { printf "%.2f (message thread %.2f, %.0f wake-ups/s)", 100 * t / 1e9 / s, 100 * m / 1e9 / s, w / s }'
 }
 
 for size in "${sizes[@]}"; do
