@@ -2,11 +2,12 @@
 # The standalone app's whole-process CPU time on a virtual display, its
 # window's editor at a given size, with no sound and with a 445 Hz tone
 # from a JACK server on its dummy driver, over a fixed interval, as a share
-# of one core: the process's utime + stime (with threads that ended), and
-# its message thread's time on a processor as the scheduler counts it
-# (/proc/PID/task/PID/schedstat, in nanoseconds: utime and stime are whole
+# of one core: each thread's time on a processor as the scheduler counts it
+# (/proc/PID/task/*/schedstat, in nanoseconds; utime and stime count whole
 # clock ticks, charged to whichever thread a tick finds running, too coarse
-# for one thread that runs 2 % of the time).
+# for a thread that runs 2 % of the time), for the whole process and for
+# its message thread. A thread that ends within the interval is left out,
+# and said.
 #
 # Usage: scripts/idle-cost.sh STANDALONE_APP JACK_TONE [SECONDS] [WIDTHxHEIGHT...]
 # (JACK_TONE: build/tests/standalone/orvintal_jack_tone). Default 20 s at
@@ -42,16 +43,14 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 extraW=$(( WIDTH - 640 )) extraH=$(( HEIGHT - 400 ))
 xdotool mousemove 2 2
 
-ticks=$(getconf CLK_TCK)
-# cpuTime: the whole process's CPU time in ns, from clock ticks (the fields
-# after the command's closing parenthesis), and its main (message)
-# thread's time on a processor in ns.
-cpuTime()
+# threadTimes: a line "thread-id nanoseconds" for each of the app's threads.
+threadTimes()
 {
-    local whole main
-    whole=$(sed 's/.*) //' "/proc/$appPid/stat" | awk -v hz="$ticks" '{ printf "%d", ($12 + $13) * 1e9 / hz }')
-    main=$(awk '{ print $1 }' "/proc/$appPid/task/$appPid/schedstat")
-    echo "$whole $main"
+    local stat
+    for stat in "/proc/$appPid"/task/*/schedstat; do
+        local id=${stat%/schedstat}
+        echo "${id##*/} $(cut -d ' ' -f 1 "$stat" 2> /dev/null || echo gone)"
+    done
 }
 
 # wakeUps: how often the message thread has slept and been woken: its
@@ -63,15 +62,23 @@ wakeUps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$appPid/task/$a
 # and that thread's wake-ups per second.
 share()
 {
-    local before after wokeBefore wokeAfter
-    before=($(cpuTime))
+    local wokeBefore wokeAfter
+    threadTimes > "$work/before"
     wokeBefore=$(wakeUps)
     sleep "$1"
-    after=($(cpuTime))
+    threadTimes > "$work/after"
     wokeAfter=$(wakeUps)
-    awk -v t=$(( after[0] - before[0] )) -v m=$(( after[1] - before[1] )) -v s="$1" \
-        -v w=$(( wokeAfter - wokeBefore )) \
-        'BEGIN { printf "%.2f (message thread %.2f, %.0f wake-ups/s)", 100 * t / 1e9 / s, 100 * m / 1e9 / s, w / s }'
+    # Threads in both lists by their time since; a new one by all of its
+    # time; one that ended is counted.
+    awk -v main="$appPid" -v s="$1" -v w=$(( wokeAfter - wokeBefore )) '
+        FNR == NR { if ($2 != "gone") before[$1] = $2; next }
+        $2 == "gone" { next }
+        { spent = $2 - ($1 in before ? before[$1] : 0); whole += spent; if ($1 == main) mainSpent = spent; seen[$1] = 1 }
+        END {
+            for (id in before) if (! (id in seen)) ended++
+            printf "%.2f (message thread %.2f, %.0f wake-ups/s%s)", 100 * whole / 1e9 / s, 100 * mainSpent / 1e9 / s,
+                w / s, ended ? ", " ended " thread(s) ended, left out" : ""
+        }' "$work/before" "$work/after"
 }
 
 for size in "${sizes[@]}"; do
