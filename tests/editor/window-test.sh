@@ -104,7 +104,10 @@ menuBottom=$(echo "$column" | tail -n 1)
 [ -n "$menuTop" ] || fail "the list was not found"
 itemHeight=$(( (menuBottom - menuTop + 1) / 10 ))
 [ "$itemHeight" -ge 12 ] || fail "the list is $(( menuBottom - menuTop + 1 )) px high, too small for ten items"
-clickAt "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 ))
+# As a person picks an item: the pointer rests on it before the click, so
+# that the list has seen it arrive there however busy the machine is.
+xdotool mousemove "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 )) sleep 0.3 click 1
+park
 different() { valueIsNot 5-list-432 "$v441" && valueIsNot 5-list-432 "$v440" && ! menuShownIn 5-list-432; }
 waitFor10 5-list-432 different
 
