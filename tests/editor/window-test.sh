@@ -43,8 +43,11 @@ crop()
     echo "$work/$name-$x-$y.png"
 }
 
-# Moves the pointer off the window, so that no button is drawn highlighted.
-park() { xdotool mousemove 2 2; }
+# Moves the pointer off the window, so that no button is drawn highlighted
+# and no tooltip shows: across the main display first (no control, no
+# tooltip), as a hand leaves, so that the app has seen the pointer leave
+# the button even when a busy machine brings the window's leave event late.
+park() { xdotool mousemove $(( ex + 300 )) $(( ey + 130 )) sleep 0.1 mousemove 2 2; }
 
 clickAt() { xdotool mousemove "$1" "$2" click 1; park; }
 centreX() { local -n r=$1; echo $(( ex + r[0] + r[2] / 2 )); }
