@@ -37,8 +37,7 @@ const HistoryTrace& HistoryCanvas::traceOf (juce::Rectangle<int> historyArea, co
 {
     const TraceKey key { readings.generation(), historyArea, zoom.centre, zoom.wide };
 
-    if (! (key.readings != 0 && key.readings == traceKey.readings && key.area == traceKey.area
-           && key.centre == traceKey.centre && key.wide == traceKey.wide))
+    if (key.readings == 0 || ! (key == traceKey))
     {
         trace.assign (historyLayout (historyArea), readings, zoom);
         traceKey = key;

@@ -14,12 +14,12 @@ class HistoryCanvas
 {
 public:
     /** [message thread] Paints the graph of the readings into g as
-        paintHistory would. deviceOrigin is where g puts the area's coordinates' (0, 0) in the
-        pixels it paints (a window's editor: its position in the window,
-        when the window system paints from the window's corner). Where g is
-        not the framework's software renderer drawing those pixels one to one
-        (a scaled display, another platform's renderer), paints through
-        paintHistory itself. */
+        paintHistory would. deviceOrigin is where g puts the area's
+        coordinates' (0, 0) in the pixels it paints (a window's editor: its
+        position in the window, when the window system paints from the
+        window's corner). Where g is not the framework's software renderer
+        drawing those pixels one to one (a scaled display, another platform's
+        renderer), paints through paintHistory itself. */
     void paint (const ui::LockedGraphics& g, juce::Rectangle<int> historyArea, juce::Point<int> deviceOrigin,
                 const HistoryReadings& readings, int noteIndex, bool english);
 
@@ -59,12 +59,20 @@ private:
     juce::Rectangle<int> owedTrace;         // trace pixels that a clip kept from the window
     juce::Image backdrop, canvas;           // the device's pixels up to the area's far corner
 
-    HistoryTrace trace;
+    /** What the trace depends on besides the readings' own values. */
     struct TraceKey
     {
         std::uint64_t readings = 0; // their generation; 0: no trace held
         juce::Rectangle<int> area;
         double centre = 0.0;
         bool wide = false;
-    } traceKey;
+
+        bool operator== (const TraceKey& other) const noexcept
+        {
+            return readings == other.readings && area == other.area && centre == other.centre && wide == other.wide;
+        }
+    };
+
+    HistoryTrace trace;
+    TraceKey traceKey;
 };

@@ -169,6 +169,7 @@ void TurquesaLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
     g.drawFittedText (text, juce::Rectangle<int> (width, height).reduced (8, 4), juce::Justification::centredLeft, 4,
                       0.0f);
 }
+
 void TurquesaLookAndFeel::drawResizableFrame (juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border)
 {
     // The framework draws two faint one-pixel outlines, clipped to leave out

@@ -600,7 +600,9 @@ TEST (HistoryCanvas, TheWindowShowsPaintHistorysPixelsPaintingOnlyWhatChanged)
                     EXPECT_TRUE (samePixels (expected, shown)) << where;
 
                     if (scale == 1.0f && step.readings && std::string (step.name).find ("scrolled") == 0)
+                    {
                         EXPECT_LT (changed.getHeight(), area.getHeight() - 10) << where << ": only the trace's rows";
+                    }
                 }
             }
         }
