@@ -370,16 +370,16 @@ TEST (Processor, IdentityAsHostsAskForIt)
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
 }
 
-TEST (Processor, HasOneProgramWithAnEmptyName)
+TEST (Processor, HasOneProgramNamedDefault)
 {
     OrvintalAudioProcessor processor;
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     processor.setCurrentProgram (3);
     processor.changeProgramName (0, "renamed");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
 
     // The single program's state is the instance's state.
     juce::MemoryBlock programState, state;
