@@ -1,12 +1,14 @@
 # Rewrites the turtle files the framework writes into the LV2 bundle so that
 # they validate and describe the plug-in as hosts should see it.
 # Run as a script after the framework's manifest step: cmake -DBUNDLE=dir -P this
-#   manifest.ttl  drops the presets: the single program has no name and only
-#                 selects itself, so hosts listed it as a blank preset
+#   manifest.ttl  drops the presets: the single program only selects itself,
+#                 and holds nothing a host's own preset would not
 #   dsp.ttl       an analyser (hosts file it under analysis, not "plugin"), a
-#                 doap:Project (the domain of doap:maintainer and doap:release),
-#                 no empty mailbox (<> resolves to the bundle's own folder), and
-#                 the symbol "a4" by which hosts name the parameter, and
+#                 doap:Project (the domain of doap:maintainer and doap:release)
+#                 under the project's licence, no empty mailbox (<> resolves to
+#                 the bundle's own folder), the symbol "a4" by which hosts name
+#                 the parameter, A4's range as floats (its range is
+#                 atom:Float; the framework prints whole numbers), and
 #                 Ardour's inline display: its interface as extension data
 #                 and the host's redraw request as an optional feature (the
 #                 project's lv2_descriptor offers them, src/plugin/Lv2Entry.cpp)
@@ -35,7 +37,7 @@ endfunction()
 # four lines.
 file(READ "${BUNDLE}/manifest.ttl" manifest)
 replace_once(manifest "\n<[^>\n]*>\n\ta pset:Preset ;\n\t[^\n]*\n\t[^\n]*\n\t[^\n]* \\.\n" ""
-             "remove the unnamed preset")
+             "remove the single program's preset")
 file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
 
 file(READ "${BUNDLE}/dsp.ttl" dsp)
@@ -44,6 +46,11 @@ replace_once(dsp "\n\ta lv2:Plugin ;\n" "\n\ta lv2:Plugin , lv2:AnalyserPlugin ,
 string(REPLACE "\n\t\tfoaf:mbox <> ;" "" dsp "${dsp}")
 replace_once(dsp "\nplug:a4\n\ta lv2:Parameter ;\n" "\nplug:a4\n\ta lv2:Parameter ;\n\tlv2:symbol \"a4\" ;\n"
              "give a4 its symbol")
+replace_once(dsp "(\nplug:a4\n[^.]*\tlv2:default )([0-9]+) ;\n\tlv2:minimum ([0-9]+) ;\n\tlv2:maximum ([0-9]+) \\."
+             "\\1\\2.0 ;\n\tlv2:minimum \\3.0 ;\n\tlv2:maximum \\4.0 ." "write A4's range as floats")
+# The licence of packaging/copyright (GPL-3+), by its SPDX identifier.
+replace_once(dsp "(\n\tdoap:description \"[^\"\n]*\" ;\n)"
+             "\\1\tdoap:license <http://spdx.org/licenses/GPL-3.0-or-later> ;\n" "state the licence")
 set(inline_display "http://harrisonconsoles.com/lv2/inlinedisplay")
 replace_once(dsp "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n\tlv2:extensionData\n\t\tstate:interface ;\n"
              "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ,\n\t\t<${inline_display}#queue_draw> ;\n\tlv2:extensionData\n\t\tstate:interface ,\n\t\t<${inline_display}#interface> ;\n"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Validates the built LV2 bundle's turtle against the installed LV2 schemas
 # (Debian's lv2_validate, a wrapper around sord_validate) and checks what
-# hosts list: an analyser, no presets, no empty mailbox, A4 by its symbol.
+# hosts list: an analyser, no presets, no empty mailbox, A4 by its symbol, and
+# the licence.
 # Usage: check-lv2-metadata.sh LV2_VALIDATE LV2INFO BUNDLE URI
 set -euo pipefail
 
@@ -37,6 +38,7 @@ awk '/^\tPresets:/ { listing = 1; next } listing && $0 == "" { exit } listing { 
 
 if grep -q "foaf:mbox <>" "$bundle"/*.ttl; then fail "an empty mailbox is declared"; fi
 awk '/^plug:a4$/,/\.$/' "$bundle/dsp.ttl" | grep -q 'lv2:symbol "a4"' || fail "a4 has no symbol"
+grep -q "doap:license <" "$bundle/dsp.ttl" || fail "no doap:license"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; cat "$work/validate.txt"; exit 1; }
 echo "LV2 metadata: all checks passed"

@@ -65,9 +65,9 @@ expect "a4 is a readable parameter" "patch#readable> <${uri//./\\.}:a4>" "$work/
 expect "the a4 parameter is declared" "^plug:a4\$" "$bundle/dsp.ttl"
 awk '/^plug:a4$/,/\.$/' "$bundle/dsp.ttl" > "$work/a4.ttl"
 expect "a4 is named A4 (Hz)" 'rdfs:label "A4 \(Hz\)"' "$work/a4.ttl"
-expect "a4 defaults to 440" "lv2:default 440 ;" "$work/a4.ttl"
-expect "a4 ranges from 415" "lv2:minimum 415 ;" "$work/a4.ttl"
-expect "a4 ranges to 466" "lv2:maximum 466 \.\$" "$work/a4.ttl"
+expect "a4 defaults to 440" "lv2:default 440\.0 ;" "$work/a4.ttl"
+expect "a4 ranges from 415" "lv2:minimum 415\.0 ;" "$work/a4.ttl"
+expect "a4 ranges to 466" "lv2:maximum 466\.0 \.\$" "$work/a4.ttl"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; cat "$work/info.txt"; exit 1; }
 echo "lv2info: all checks passed"
