@@ -4,8 +4,9 @@
 // call (AudioThreadGuard) across preparing, processing at 1..4096-sample
 // blocks, state saving and restoring and parameter changes, and while
 // editors open and close in a real X window (HostWindow). What the framework's wrappers do around the plug-in
-// is allowed only where it is known and bounded (see docs/hosts.md): the
-// callback lock once per process call, the parameter's listener lock once per
+// is allowed only where it is known and bounded (see docs/hosts.md): the VST3
+// wrapper's callback lock once per process call (the LV2 bundle's run takes
+// none), the parameter's listener lock once per
 // automation point, the dynamic loader's one-off thread-local block for a
 // thread's first automation point, and the LV2 wrapper's regrowing of its
 // buffer when a run is longer than the one before.
@@ -149,6 +150,7 @@ void fillInput (std::vector<std::vector<float>>& channels, long& position, int n
 /** What the audio thread did, summed over a run. */
 struct Findings
 {
+    long locksPerProcessCall = 1; // what the format's wrapper takes around each call
     long processCalls = 0;
     long automationPoints = 0;
     long audioThreads = 0;
@@ -202,15 +204,22 @@ struct Findings
         EXPECT_LE (heap, wrapperHeapAllowed) << format << ": heap calls on the audio thread:" << list;
         EXPECT_EQ (blocking, 0) << format << ": blocking calls on the audio thread:" << list;
         EXPECT_LE (loaderHeap, audioThreads) << format << ": the loader allocated more than once per thread";
-        EXPECT_LE (locks, processCalls + automationPoints)
-            << format << ": more locks than process calls and automation points";
-        EXPECT_LE (mostMutexesInARun, (size_t) 2) << format << ": locks on more than the callback and parameter locks";
+        EXPECT_LE (locks, locksPerProcessCall * processCalls + automationPoints)
+            << format << ": more locks than " << locksPerProcessCall
+            << " per process call and one per automation point";
+        EXPECT_LE (mostMutexesInARun, (size_t) (locksPerProcessCall + 1))
+            << format << ": locks on more than " << (locksPerProcessCall > 0 ? "the callback and " : "")
+            << "the parameter's lock";
         std::printf ("%s: %ld process calls (%ld automation points, %ld threads): %ld heap calls (%ld allowed), "
                      "%ld loader thread-local blocks, %ld blocking calls, %ld locks, at most %zu mutex(es) per run\n",
                      format, processCalls, automationPoints, audioThreads, heap, wrapperHeapAllowed, loaderHeap,
                      blocking, locks, mostMutexesInARun);
     }
 };
+
+/** The VST3 wrapper takes the processor's callback lock around each process
+    call; the LV2 bundle's run takes none (cmake/OrvintalLv2Entry.cmake). */
+constexpr long vst3LocksPerProcessCall = 1, lv2LocksPerProcessCall = 0;
 
 /** Why a case that opens editors skips. */
 constexpr const char* noDisplay = "no X display: set DISPLAY (the suite runs under xvfb-run) to open editors";
@@ -645,7 +654,7 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
     Vst3Plugin plugin;
     ASSERT_NO_FATAL_FAILURE (load (plugin));
 
-    Findings findings;
+    Findings findings { vst3LocksPerProcessCall };
     bool passedThrough = true;
 
     for (const double rate : { 48000.0, 44100.0, 96000.0 })
@@ -704,7 +713,7 @@ TEST (RealtimeHost, Vst3EditorsOpenAndCloseWhileAudioRuns)
     ASSERT_NO_FATAL_FAILURE (load (plugin));
     ASSERT_NO_FATAL_FAILURE (start (plugin, 48000.0));
 
-    Findings findings;
+    Findings findings { vst3LocksPerProcessCall };
     Vst3Audio audio (plugin, 48000.0);
     Vst3Frame frame;
     int fewestColours = 256;
@@ -772,7 +781,7 @@ TEST (RealtimeHost, Vst3HiddenEditorDoesNothing)
     ASSERT_NO_FATAL_FAILURE (load (plugin));
     ASSERT_NO_FATAL_FAILURE (start (plugin, 48000.0));
 
-    Findings findings;
+    Findings findings { vst3LocksPerProcessCall };
     Vst3Audio audio (plugin, 48000.0);
     Vst3Frame frame;
     long hiddenPaints = -1, hiddenUpdates = -1;
@@ -1179,7 +1188,7 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
     const auto* descriptor = host.descriptor;
     const auto* state = host.state;
 
-    Findings findings;
+    Findings findings { lv2LocksPerProcessCall };
     StoredState saved;
     bool passedThrough = true;
     int renders = 0;
@@ -1263,7 +1272,7 @@ TEST (RealtimeHost, Lv2EditorsOpenAndCloseWhileAudioRuns)
     // The editor comes from the same library, under the URI ui.ttl describes.
     EXPECT_NE (host.bundleText ("ui.ttl").find ("<" + std::string (host.ui->URI) + ">"), std::string::npos);
 
-    Findings findings;
+    Findings findings { lv2LocksPerProcessCall };
     auto& audio = *lv2.audio;
     lv2.activate();
 
@@ -1329,7 +1338,7 @@ TEST (RealtimeHost, Lv2HiddenEditorDoesNothing)
     ASSERT_NO_FATAL_FAILURE (lv2.load());
     auto& window = lv2.window;
 
-    Findings findings;
+    Findings findings { lv2LocksPerProcessCall };
     lv2.activate();
     long hiddenPaints = -1, hiddenUpdates = -1;
     double seenShare = 0.0, hiddenShare = 0.0;
