@@ -5,10 +5,11 @@
 //
 // Fails (exit 1) when a reading sticks (a tone not found by the end of its
 // segment, a pitch still shown after silence, or the poll seeing no new
-// reading while a second of audio went through), when memory grows, when more than one block in a
-// thousand costs over ten times the median of its kind (denormals or
-// allocation would slow whole stretches), or when the audio thread runs
-// slower than MIN_SPEED times real time. Prints the figures.
+// reading while a second of audio went through), when memory grows, when
+// more than one batch of blocks in a thousand costs over ten times the
+// median at its sample rate (denormals or allocation would slow whole
+// stretches), or when the audio thread runs slower than MIN_SPEED times real
+// time. Prints the figures.
 #include "model/NoteLogic.h"
 #include "plugin/OrvintalAudioProcessor.h"
 #include "support/Signals.h"
@@ -30,6 +31,12 @@
 namespace
 {
 constexpr int blockSize = 512;
+// Blocks are timed in batches: a clock read can cost a system call (about
+// half a microsecond on some machines), which per block would weigh on the
+// few microseconds a block costs; and a batch at one rate mixes blocks that
+// analyse a frame with blocks that only filter in the same proportion each
+// time, so its cost per block is steady.
+constexpr int blocksPerBatch = 32;
 const double sampleRates[] = { 48000.0, 44100.0, 96000.0, 22050.0, 192000.0, 88200.0, 32000.0 };
 
 double threadSeconds()
@@ -39,9 +46,9 @@ double threadSeconds()
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-/** Context switches of the calling thread so far: a block during which the
+/** Context switches of the calling thread so far: a batch during which the
     thread was switched out (on a busy machine) measures the scheduler and
-    cold caches, not the code, and is left out of the block costs. */
+    cold caches, not the code, and is left out of the costs. */
 long contextSwitches()
 {
     rusage usage {};
@@ -85,8 +92,10 @@ const char* nameOf (Segment s)
     return "?";
 }
 
-/** Block costs in log-spaced bins from 100 ns to 100 ms, allocated up front
-    so that measuring does not itself grow the process. */
+/** Costs in log-spaced bins from 100 ns to 100 ms, allocated up front so
+    that measuring does not itself grow the process. A cost at or below the
+    lowest bin (a clock too coarse to see it, even zero) counts in the lowest,
+    one above the highest in the highest. */
 struct CostHistogram
 {
     static constexpr int bins = 1200;
@@ -97,8 +106,15 @@ struct CostHistogram
 
     void add (double seconds)
     {
-        const auto bin = (int) std::floor (std::log (seconds / lowest) / std::log (highest / lowest) * bins);
-        ++counts[(size_t) juce::jlimit (0, bins - 1, bin)];
+        int bin = 0;
+
+        if (seconds >= highest)
+            bin = bins - 1;
+        else if (seconds > lowest)
+            bin = juce::jlimit (0, bins - 1,
+                                (int) std::floor (std::log (seconds / lowest) / std::log (highest / lowest) * bins));
+
+        ++counts[(size_t) bin];
         ++total;
         longest = std::max (longest, seconds);
     }
@@ -114,7 +130,7 @@ struct CostHistogram
         return highest;
     }
 
-    /** How many blocks cost more than `factor` times the median. */
+    /** How many costs are more than `factor` times the median. */
     long above (double factor) const
     {
         const double limit = factor * median();
@@ -215,22 +231,19 @@ int main (int argc, char** argv)
 
     std::mt19937 random (20261213);
     std::uniform_real_distribution<double> uniform (0.0, 1.0);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<juce::AudioBuffer<float>> batch (blocksPerBatch, juce::AudioBuffer<float> (2, blockSize));
     juce::MidiBuffer midi;
 
-    // Thread CPU seconds per block, by rate and by the number of frames the
-    // block analysed: a block that ends an analysis hop costs far more than
-    // one that only filters, and both are normal.
-    std::map<std::pair<double, int>, CostHistogram> blockCosts;
+    // Thread CPU seconds per block, averaged over a full batch, by rate.
+    std::map<double, CostHistogram> batchCosts;
     for (const auto r : sampleRates)
-        for (int frames = 0; frames <= 8; ++frames)
-            blockCosts[{ r, frames }];
+        batchCosts[r];
 
     long startKilobytes = 0; // measured after the first minute of audio
     long peakKilobytes = 0;
     double audioDoneSeconds = 0.0;
     double cpuSeconds = 0.0;
-    long interruptedBlocks = 0;
+    long interruptedBatches = 0;
     double nextRateChange = rateChangeSeconds;
     int rateIndex = 0;
     int segments = 0;
@@ -255,53 +268,63 @@ int main (int argc, char** argv)
         const auto samples = (long) (seconds * rate);
         test_signals::Oscillator tone (rate, test_signals::Oscillator::Wrap::subtractOnce);
 
-        for (long done = 0; done < samples; done += blockSize)
+        for (long done = 0; done < samples;)
         {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const long n = done + i;
-                float x = 0.0f;
+            // The batch's audio first, then the blocks one after another.
+            int blocks = 0;
 
-                switch (kind)
+            for (; blocks < blocksPerBatch && done < samples; ++blocks, done += blockSize)
+                for (int i = 0; i < blockSize; ++i)
                 {
-                    case Segment::tone:
-                    case Segment::toneWithBadBursts: x = (float) (amplitude * tone.next (frequency)); break;
-                    case Segment::noise: x = (float) (amplitude * (2.0 * uniform (random) - 1.0)); break;
-                    case Segment::silence: break;
-                    case Segment::denormals:
-                        x = std::numeric_limits<float>::denorm_min() * (float) (1 + (n % 1000));
-                        break;
+                    const long n = done + i;
+                    float x = 0.0f;
+
+                    switch (kind)
+                    {
+                        case Segment::tone:
+                        case Segment::toneWithBadBursts: x = (float) (amplitude * tone.next (frequency)); break;
+                        case Segment::noise: x = (float) (amplitude * (2.0 * uniform (random) - 1.0)); break;
+                        case Segment::silence: break;
+                        case Segment::denormals:
+                            x = std::numeric_limits<float>::denorm_min() * (float) (1 + (n % 1000));
+                            break;
+                    }
+
+                    // A burst of 16 bad samples every half second, not in the
+                    // last second, so the tone is still found by the end.
+                    if (kind == Segment::toneWithBadBursts && n < samples - (long) rate && n % (long) (rate / 2) < 16)
+                    {
+                        const float bad[] = { std::numeric_limits<float>::quiet_NaN(),
+                                              std::numeric_limits<float>::infinity(),
+                                              -std::numeric_limits<float>::infinity(), 3.0e38f };
+                        x = bad[(n / 4) % 4];
+                    }
+
+                    batch[(size_t) blocks].setSample (0, i, x);
+                    batch[(size_t) blocks].setSample (1, i, x);
                 }
 
-                // A burst of 16 bad samples every half second, not in the
-                // last second, so the tone is still found by the end.
-                if (kind == Segment::toneWithBadBursts && n < samples - (long) rate && n % (long) (rate / 2) < 16)
-                {
-                    const float bad[] = { std::numeric_limits<float>::quiet_NaN(),
-                                          std::numeric_limits<float>::infinity(),
-                                          -std::numeric_limits<float>::infinity(), 3.0e38f };
-                    x = bad[(n / 4) % 4];
-                }
-
-                buffer.setSample (0, i, x);
-                buffer.setSample (1, i, x);
-            }
-
-            const auto framesBefore = processor.analyser.history.writeCount.load();
             const auto switchesBefore = contextSwitches();
             const auto before = threadSeconds();
-            processor.processBlock (buffer, midi);
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                processor.processBlock (batch[(size_t) b], midi);
+                audioPosition.store (audioPosition.load (std::memory_order_relaxed) + blockSize / rate,
+                                     std::memory_order_relaxed);
+            }
+
             const auto spent = threadSeconds() - before;
-            const auto frames = (int) (processor.analyser.history.writeCount.load() - framesBefore);
             cpuSeconds += spent;
 
-            audioPosition.store (audioPosition.load (std::memory_order_relaxed) + blockSize / rate,
-                                 std::memory_order_relaxed);
+            // A segment's last batch may be short: only full ones are compared.
+            if (blocks < blocksPerBatch)
+                continue;
 
             if (contextSwitches() == switchesBefore)
-                blockCosts[{ rate, std::min (frames, 8) }].add (spent);
+                batchCosts[rate].add (spent / blocksPerBatch);
             else
-                ++interruptedBlocks;
+                ++interruptedBatches;
         }
 
         audioDoneSeconds += (double) samples / rate;
@@ -335,22 +358,20 @@ int main (int argc, char** argv)
 
     double worstRatio = 0.0;
     double worstRate = 0.0;
-    int worstFrames = 0;
-    long spikes = 0, measuredBlocks = 0;
+    long spikes = 0, measuredBatches = 0;
 
-    for (const auto& [key, costs] : blockCosts)
+    for (const auto& [batchRate, costs] : batchCosts)
     {
         if (costs.total < 100)
             continue;
 
         spikes += costs.above (10.0);
-        measuredBlocks += costs.total;
+        measuredBatches += costs.total;
 
         if (const auto ratio = costs.longest / costs.median(); ratio > worstRatio)
         {
             worstRatio = ratio;
-            worstRate = key.first;
-            worstFrames = key.second;
+            worstRate = batchRate;
         }
     }
 
@@ -362,9 +383,9 @@ int main (int argc, char** argv)
     std::printf ("soak: %ld polls at 30 Hz, longest without a new reading %.3f s of audio\n", polls.load(),
                  longestPollGap);
     std::printf ("soak: RSS %ld kB at start, peak %ld kB (growth %ld kB)\n", startKilobytes, peakKilobytes, growth);
-    std::printf ("soak: longest block %.1fx the median of its kind (%.0f Hz, %d frames analysed); "
-                 "%ld of %ld blocks above 10x; %ld blocks switched out by the scheduler not counted\n",
-                 worstRatio, worstRate, worstFrames, spikes, measuredBlocks, interruptedBlocks);
+    std::printf ("soak: costliest batch of %d blocks %.1fx the median at its rate (%.0f Hz); "
+                 "%ld of %ld batches above 10x; %ld batches switched out by the scheduler not counted\n",
+                 blocksPerBatch, worstRatio, worstRate, spikes, measuredBatches, interruptedBatches);
 
     if (speed < minSpeed)
         failures.report ("%.1fx real time, below %.1fx", speed, minSpeed);
@@ -372,10 +393,10 @@ int main (int argc, char** argv)
         failures.report ("the display saw no new reading for %.2f s of audio", longestPollGap);
     if (growth > maxGrowthKilobytes)
         failures.report ("resident memory grew by %ld kB", growth);
-    // A lone block now and then is a timer interrupt charged to the thread on
+    // A lone batch now and then is a timer interrupt charged to the thread on
     // a busy machine; denormals or allocation would slow many.
-    if (spikes * 1000 > measuredBlocks)
-        failures.report ("%ld blocks took more than 10x the median of their kind", spikes);
+    if (spikes * 1000 > measuredBatches)
+        failures.report ("%ld batches took more than 10x the median at their rate", spikes);
 
     std::printf ("soak: %s (%d failures)\n", failures.count.load() == 0 ? "passed" : "FAILED", failures.count.load());
     return failures.count.load() == 0 ? 0 : 1;
