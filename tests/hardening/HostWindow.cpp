@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace
@@ -15,14 +16,19 @@ std::atomic<int> errors { 0 }, lastCode { 0 }, lastRequest { 0 };
 
 int countError (Display*, XErrorEvent* event)
 {
-    if (event->error_code != BadAtom)
-    {
-        ++errors;
-        lastCode = event->error_code;
-        lastRequest = event->request_code;
-    }
-
+    ++errors;
+    lastCode = event->error_code;
+    lastRequest = event->request_code;
     return 0;
+}
+
+/** A host as bare as they come, asked for by ORVINTAL_BARE_X_HOST: it keeps
+    Xlib's default error handler, which ends the process at the first X
+    error, and interns nothing, so that on a server with no window manager
+    the plug-in meets the server as it is. */
+bool bareHost()
+{
+    return std::getenv ("ORVINTAL_BARE_X_HOST") != nullptr;
 }
 } // namespace
 
@@ -41,7 +47,8 @@ HostWindow::HostWindow (int width, int height) : connection (std::make_unique<Co
     if (display == nullptr)
         return;
 
-    XSetErrorHandler (countError);
+    if (! bareHost())
+        XSetErrorHandler (countError);
 
     const auto screen = DefaultScreen (display);
     const auto window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width,
@@ -52,9 +59,12 @@ HostWindow::HostWindow (int width, int height) : connection (std::make_unique<Co
     // What a desktop's window manager and a host's windows have interned
     // before any plug-in opens: the framework sets these on its own window
     // only if they exist, and the property name without checking.
-    Atom protocols[] = { XInternAtom (display, "WM_DELETE_WINDOW", False),
-                         XInternAtom (display, "WM_TAKE_FOCUS", False) };
-    XSetWMProtocols (display, window, protocols, 2);
+    if (! bareHost())
+    {
+        Atom protocols[] = { XInternAtom (display, "WM_DELETE_WINDOW", False),
+                             XInternAtom (display, "WM_TAKE_FOCUS", False) };
+        XSetWMProtocols (display, window, protocols, 2);
+    }
     XMapWindow (display, window);
 
     // Mapped at once without a window manager; reading its pixels before

@@ -14,7 +14,8 @@ public:
         host's top-level window with the usual window-manager protocols;
         without a display, isOpen() is false and nothing else may be called.
         Like any host, it handles X errors for the whole process: it counts
-        them instead of letting the library end the process. */
+        them instead of letting the library end the process. With
+        ORVINTAL_BARE_X_HOST set it does neither: see HostWindow.cpp. */
     HostWindow (int width, int height);
     ~HostWindow();
 
@@ -57,9 +58,7 @@ public:
     int distinctColours (int width, int height) const;
 
     /** The X protocol errors reported on any connection in this process
-        since the first window opened, other than BadAtom: the framework
-        asks for window-manager properties that only exist on a desktop
-        with a window manager, which Xvfb alone is not. */
+        since the first window opened. */
     static int errorCount();
 
     /** The error code and the request of the last error counted. */

@@ -4,6 +4,7 @@
 #include "plugin/standalone/StandaloneWindow.h"
 
 #include "model/LanguageSetting.h"
+#include "plugin/WindowManagerAtoms.h"
 
 namespace standalone
 {
@@ -34,6 +35,9 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Before the framework's first connection to the display, which
+        // the window below opens.
+        windowManagerAtoms = std::make_unique<WindowManagerAtoms> (true);
         // The same hardened reader as the language setting: a broken or
         // hostile file reads as empty and is never written over.
         settings = openSettings (settingsFile());
@@ -66,6 +70,7 @@ public:
     }
 
 private:
+    std::unique_ptr<WindowManagerAtoms> windowManagerAtoms;
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<StandaloneAudio> audio;
     std::unique_ptr<StandaloneWindow> window;
