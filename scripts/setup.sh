@@ -59,6 +59,10 @@ development=(
     clang-14 libclang-rt-14-dev
     # the Debian package's own checks
     lintian
+    # the formats' conformance suites built from the vendored sources
+    # (scripts/lib/conformance.sh): lv2lint's build and its checks of the
+    # binary, and a window manager with xprop for its UI tests
+    meson libelf-dev openbox x11-utils
 )
 
 case "$set_name" in

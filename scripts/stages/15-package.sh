@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package of the default tree (build/): built, unpacked into a
 # scratch root, its contents and lintian checked; the unpacked bundles loaded
-# in the test host; the unpacked orvintal-analyse run on the demo recording;
-# lv2ls and Ardour find the plug-ins in the system folders with no user
-# folder (the scratch root laid over /usr in a mount namespace of this stage's
-# own, so the machine's /usr never changes); installing into and removing
-# from a scratch root leaves nothing behind.
+# in the test host and in the formats' own conformance suites; the unpacked
+# orvintal-analyse run on the demo recording; lv2ls and Ardour find the
+# plug-ins in the system folders with no user folder (the scratch root laid
+# over /usr in a mount namespace of this stage's own, so the machine's /usr
+# never changes); installing into and removing from a scratch root leaves
+# nothing behind.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -77,6 +78,23 @@ HOME=$work/home ORVINTAL_HOST_TEST_VST3_BUNDLE=$root/usr/lib/vst3/ORVINTAL.vst3 
 HOME=$work/home "$root/usr/bin/orvintal-analyse" --lang en "$work/orvintal-demo.wav" | tee "$work/demo.txt"
 grep -Eq " A2 .* D3 .* G3 .* B3 .* E4 .*5 notes, 3 within ±3 ct" <(tr '\n' ' ' < "$work/demo.txt") \
     || fail "the unpacked orvintal-analyse's demo report"
+
+# The formats' own conformance suites on the unpacked bundles: Steinberg's
+# VST3 validator and lv2lint, built once from the tarballs beside the
+# repository (scripts/lib/conformance.sh). Under CI they must be there.
+source scripts/lib/conformance.sh
+if conformanceTarballsPresent; then
+    if buildConformanceTools; then
+        HOME=$work/home bash tests/plugin/run-conformance.sh "$root/usr/lib/vst3/ORVINTAL.vst3" \
+            "$root/usr/lib/lv2/ORVINTAL.lv2" "$uri" || fail "the formats' conformance suites"
+    else
+        fail "building the conformance suites"
+    fi
+elif [ "${CI:-}" = "true" ]; then
+    fail "no conformance suites at $vst3sdkTarball and $lv2lintTarball (CI needs them)"
+else
+    echo "package: conformance suites skipped: no tarballs at $vst3sdkTarball, $lv2lintTarball (outside CI)"
+fi
 
 # Installed as the package installs it: the root laid over /usr, read only,
 # HOME empty and no LV2_PATH.

@@ -52,3 +52,17 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
 else
     ctest --test-dir "$tree" --output-on-failure -j2
 fi
+
+# The formats' own conformance suites on this tree's bundles as well (the
+# suites themselves are built once, by the package stage).
+source scripts/lib/conformance.sh
+source scripts/lib/virtual-session.sh
+uri=$(lv2Uri CMakeLists.txt) || { echo "no ORVINTAL_LV2_URI in CMakeLists.txt"; exit 1; }
+if conformanceTarballsPresent; then
+    buildConformanceTools
+    HOME=$PWD/$tree/test-home/conformance bash tests/plugin/run-conformance.sh \
+        "$tree/Orvintal_artefacts/Release/VST3/ORVINTAL.vst3" "$tree/Orvintal_artefacts/Release/LV2/ORVINTAL.lv2" "$uri"
+elif [ "${CI:-}" = "true" ]; then
+    echo "JUCE 8 conformance FAILED: no suites at $vst3sdkTarball and $lv2lintTarball (CI needs them)" >&2
+    exit 1
+fi
