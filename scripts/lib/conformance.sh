@@ -28,7 +28,7 @@ unpackOnce()
     fi
 }
 
-# buildConformanceTools: builds what is not built yet and sets VST3_VALIDATOR,
+# buildConformanceTools: builds what is not built yet and exports VST3_VALIDATOR,
 # LV2LINT and LV2LINT_PRELOAD (the library lv2lint runs under, which
 # reports what a plug-in's run calls).
 buildConformanceTools()
@@ -43,13 +43,13 @@ buildConformanceTools()
     # Only the validator, without the SDK's GUI library and examples.
     unpackOnce "$vst3sdkTarball" "$conformanceDir/vst3sdk-src"
     cmake -S "$conformanceDir/vst3sdk-src/vst3sdk" -B "$conformanceDir/vst3sdk-build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=Release -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ADD_VST3_PLUGINS_SAMPLES=OFF \
+        -DCMAKE_BUILD_TYPE=Release -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF \
         -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF \
         -DSMTG_RUN_VST_VALIDATOR=OFF "${launcher[@]}" > "$conformanceDir/vst3sdk-configure.log" 2>&1 \
         || { cat "$conformanceDir/vst3sdk-configure.log"; return 1; }
     cmake --build "$conformanceDir/vst3sdk-build" --target validator -j2 > "$conformanceDir/vst3sdk-build.log" 2>&1 \
         || { tail -n 40 "$conformanceDir/vst3sdk-build.log"; return 1; }
-    VST3_VALIDATOR=$conformanceDir/vst3sdk-build/bin/Release/validator
+    export VST3_VALIDATOR=$conformanceDir/vst3sdk-build/bin/Release/validator
 
     # lv2lint, patched in its unpacked copy: PATH_MAX needs <limits.h> on
     # Debian 12; and without its process-wrapping tests, which run each call
@@ -75,6 +75,6 @@ buildConformanceTools()
     fi
     ninja -C "$conformanceDir/lv2lint-build" > "$conformanceDir/lv2lint-build.log" 2>&1 \
         || { tail -n 40 "$conformanceDir/lv2lint-build.log"; return 1; }
-    LV2LINT=$conformanceDir/lv2lint-build/lv2lint.bin
-    LV2LINT_PRELOAD=$conformanceDir/lv2lint-build/lv2lint.so
+    export LV2LINT=$conformanceDir/lv2lint-build/lv2lint.bin
+    export LV2LINT_PRELOAD=$conformanceDir/lv2lint-build/lv2lint.so
 }
