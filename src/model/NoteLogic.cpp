@@ -41,6 +41,11 @@ float findDisplayFrequency (const PitchAnalyser& analyser) noexcept
     if (frequency > 0.0f && confidence >= unstableThreshold)
         return frequency;
 
+    return findHeldFrequency (analyser);
+}
+
+float findHeldFrequency (const PitchAnalyser& analyser) noexcept
+{
     for (uint32_t i = 0; i < ReadingHistory::historySize; ++i)
     {
         const auto newest = analyser.history.entryBack (i);

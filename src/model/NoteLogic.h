@@ -33,6 +33,11 @@ StabilityState stabilityOf (float frequency, float confidence) noexcept;
     loads the analyser's published atomics; allocates nothing. */
 float findDisplayFrequency (const PitchAnalyser& analyser) noexcept;
 
+/** [message thread, REAPER paint thread] The frequency held from the
+    history, or 0: what findDisplayFrequency shows when the live reading is
+    not usable, for a view that no longer counts the live reading at all. */
+float findHeldFrequency (const PitchAnalyser& analyser) noexcept;
+
 /** [any thread] Note and cents of a frequency in Hz against a reference A4 in
     Hz; callers pass frequency > 0 and a4 >= lowestA4. Input that yields no finite
     note number gives note 0 at 0 cents. */

@@ -2,6 +2,7 @@
 
 #include "model/NumberText.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -10,16 +11,54 @@ namespace
 // 65 ms and 77 ms.
 constexpr float confidenceSmoothing = 0.4f;
 constexpr double centsSmoothing = 0.35;
+
+double steadyMilliseconds()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+std::atomic<double (*)()> viewsClock { steadyMilliseconds };
 } // namespace
 
-TunerReading readTuner (const TunerState& tuner)
+bool ReadingFreshness::isFresh (uint32_t writeCount, double nowMilliseconds) noexcept
+{
+    if (! seen || writeCount != lastWriteCount)
+    {
+        seen = true;
+        lastWriteCount = writeCount;
+        lastChangeMilliseconds = nowMilliseconds;
+    }
+
+    return nowMilliseconds - lastChangeMilliseconds < staleReadingMilliseconds;
+}
+
+bool ReadingFreshness::isFresh (const TunerState& tuner) noexcept
+{
+    return isFresh (tuner.analyser.history.writeCount.load(), viewsClock.load()());
+}
+
+void ReadingFreshness::useClock (double (*clock)()) noexcept
+{
+    viewsClock.store (clock != nullptr ? clock : steadyMilliseconds);
+}
+
+TunerReading readTuner (const TunerState& tuner, bool fresh)
 {
     TunerReading now;
     now.english = tuner.language().isEnglish();
     now.a4 = tuner.a4.load();
-    now.frequency = tuner.analyser.reading.frequency.load();
-    now.confidence = tuner.analyser.reading.confidence.load();
-    now.displayFrequency = findDisplayFrequency (tuner.analyser);
+
+    if (fresh)
+    {
+        now.frequency = tuner.analyser.reading.frequency.load();
+        now.confidence = tuner.analyser.reading.confidence.load();
+        now.displayFrequency = findDisplayFrequency (tuner.analyser);
+    }
+    else
+    {
+        now.displayFrequency = findHeldFrequency (tuner.analyser);
+    }
+
     return now;
 }
 

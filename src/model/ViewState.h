@@ -24,11 +24,47 @@ struct TunerReading
     bool operator== (const TunerReading&) const noexcept;
 };
 
+/** How long a view counts the published reading as live without a new one,
+    ms. A host that stops calling the plug-in's processing (a stopped
+    transport, a deactivated or bypassed track) or an app whose input has
+    gone leaves the last reading published; no analysis renews it faster
+    than every 11 ms, and no host block lasts 0.5 s. */
+inline constexpr double staleReadingMilliseconds = 500.0;
+
+/** Whether the tuner's reading is still being renewed, as one view sees it:
+    stale once the history's write count has stood still for
+    staleReadingMilliseconds, fresh again at its next change. Fresh when
+    first asked, so that a view opened on a running tuner shows it at once. */
+class ReadingFreshness
+{
+public:
+    /** [the view's thread] writeCount: the history's, loaded now;
+        nowMilliseconds: a steady clock's time, the same clock at every call. */
+    bool isFresh (uint32_t writeCount, double nowMilliseconds) noexcept;
+
+    /** [the view's thread] The same, from the tuner's history and the
+        views' clock: the framework's steady millisecond counter, or the one
+        a test gave useClock. */
+    bool isFresh (const TunerState& tuner) noexcept;
+
+    /** [tests, before any view looks] Replaces the views' clock in the
+        whole process with one that reads milliseconds; nullptr brings back
+        the steady counter. */
+    static void useClock (double (*clock)()) noexcept;
+
+private:
+    bool seen = false;
+    uint32_t lastWriteCount = 0;
+    double lastChangeMilliseconds = 0.0;
+};
+
 /** [any thread but the audio thread] Loads the state's published values
     once each (the live reading twice: for the reading itself and for the
-    frequency to show, so a newer reading may arrive in between). Allocates
+    frequency to show, so a newer reading may arrive in between). A reading
+    that is not fresh counts as no pitch (frequency and confidence 0), and
+    the frequency to show is then one held from the history. Allocates
     nothing once the language is known. */
-TunerReading readTuner (const TunerState& tuner);
+TunerReading readTuner (const TunerState& tuner, bool fresh = true);
 
 /** What a view shows at one moment. The first seven fields carry from one
     update to the next; the rest are derived from them. */

@@ -21,11 +21,12 @@ constexpr int wideFromWidth = 150;
 
 /** [any thread] What the view shows now: like the REAPER view, one look at
     the tuner with nothing shown before (no smoothing, the dash until there
-    is something to show). The language was first read at instantiation, so
-    on the audio thread this only loads published values. */
-ViewState viewOf (const TunerState& tuner)
+    is something to show), the reading counted as live only while fresh. The
+    language was first read at instantiation, so on the audio thread this
+    only loads published values. */
+ViewState viewOf (const TunerState& tuner, bool fresh)
 {
-    return nextViewState (tuner, ViewState {});
+    return nextViewState (readTuner (tuner, fresh), ViewState {});
 }
 } // namespace
 
@@ -95,7 +96,8 @@ void InlineDisplay::afterRun (uint32_t numSamples) noexcept
     if (samplesSinceDraw < samplesBetweenDraws)
         return;
 
-    const auto key = viewKeyOf (viewOf (*tuner));
+    // Right after a run the reading is as fresh as it gets.
+    const auto key = viewKeyOf (viewOf (*tuner, true));
 
     if (requestedOnce && key == lastRequested)
         return;
@@ -114,7 +116,7 @@ ImageSurface* InlineDisplay::render (uint32_t width, uint32_t maxHeight)
     if (w <= 0 || h <= 0)
         return nullptr;
 
-    const auto shown = viewOf (*tuner);
+    const auto shown = viewOf (*tuner, freshness.isFresh (*tuner));
 
     if (image.getWidth() != w || image.getHeight() != h)
         image = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());

@@ -125,6 +125,7 @@ private:
 
     juce::Image image;
     ImageSurface surface { nullptr, 0, 0, 0 };
+    ReadingFreshness freshness; // as render sees the reading
 
     JUCE_DECLARE_NON_COPYABLE (InlineDisplay)
 };

@@ -312,7 +312,7 @@ bool OrvintalEditor::nothingCanChange()
     // The view is a pure function of what the tuner shows and what the view
     // was: when the last update changed nothing and the tuner shows what it
     // showed then, this one would change nothing either.
-    if (! (settled && ! paintedAwayFromOrigin && readTuner (tuner) == lookedAt))
+    if (! (settled && ! paintedAwayFromOrigin && readTuner (tuner, readingFresh) == lookedAt))
         return false;
 
     historyReadings.read (tuner.analyser, shown.a4);
@@ -322,6 +322,10 @@ bool OrvintalEditor::nothingCanChange()
 
 void OrvintalEditor::timerCallback()
 {
+    // Asked at every tick, seen or not, so that a reading the host stopped
+    // renewing while the window was hidden is stale when it shows again.
+    readingFresh = freshness.isFresh (tuner);
+
     // While nothing shown can change (silence, an empty or settled history),
     // a tick asks nothing of the window system and does no display work.
     if (nothingCanChange())
@@ -361,7 +365,7 @@ void OrvintalEditor::updateDisplayState()
     ++activity.displayUpdates;
     reportEditorActivity (EditorActivity::displayUpdate);
 
-    lookedAt = readTuner (tuner);
+    lookedAt = readTuner (tuner, readingFresh);
     const auto next = nextViewState (lookedAt, shown);
     settled = next.a4 == shown.a4 && MainDisplayView { next, next.english } == MainDisplayView { shown, shown.english };
     shown = next;

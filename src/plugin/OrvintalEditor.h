@@ -101,6 +101,8 @@ private:
     int shownA4 = 0;       // for which the A4 button's text was built; 0: build it on the next tick
     TunerReading lookedAt; // what the last update saw of the tuner
     bool settled = false;  // the last update left the view as it found it
+    ReadingFreshness freshness;
+    bool readingFresh = true; // at this tick: a reading that stands still is no live one
 
     Activity activity;
     ViewChanges viewChanges; // what the two areas showed when last asked to paint

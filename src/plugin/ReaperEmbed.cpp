@@ -134,8 +134,9 @@ void ReaperEmbed::setIHostApplication (Steinberg::FUnknown* host)
 int ReaperEmbed::paint (reaper::REAPER_FXEMBED_IBitmap& bitmap)
 {
     // One look, with nothing shown before: the live reading or the held note
-    // as it is, never smoothed, and a dash when there is neither.
-    return paintEmbeddedView (bitmap, nextViewState (tuner, ViewState {}));
+    // as it is, never smoothed, and a dash when there is neither. A reading
+    // that no processing has renewed for a while is no live one.
+    return paintEmbeddedView (bitmap, nextViewState (readTuner (tuner, freshness.isFresh (tuner)), ViewState {}));
 }
 
 void ReaperEmbed::openPluginWindow()

@@ -69,6 +69,7 @@ private:
     int paint (reaper::REAPER_FXEMBED_IBitmap& bitmap);
 
     const TunerState& tuner;
+    ReadingFreshness freshness; // as REAPER's paints see the reading
     EmbeddedUI embeddedUI { *this };
     // Written by the host's connection, read by clicks on REAPER's UI thread.
     std::atomic<reaper::IReaperHostApplication*> reaperHost { nullptr };

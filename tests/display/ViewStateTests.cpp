@@ -255,3 +255,53 @@ TEST (ViewStateFromNothing, OneLookAsTheReaperViewTakesItShowsTheReadingUnsmooth
     EXPECT_EQ (shown.smoothedConfidence, 0.9f * 0.4f);
 }
 } // namespace
+
+TEST (ReadingFreshness, StaleOnceTheWriteCountStandsStillForHalfASecondFreshAgainAtItsNextChange)
+{
+    ReadingFreshness freshness;
+
+    // { write count, time in ms, fresh? }, one view's looks in order.
+    const struct
+    {
+        uint32_t writeCount;
+        double milliseconds;
+        bool fresh;
+    } looks[] = {
+        { 7, 1000.0, true },    // fresh when first asked, whatever the count
+        { 7, 1499.9, true },    // still within half a second of the first look
+        { 7, 1500.0, false },   // half a second without a new reading
+        { 7, 9000.0, false },   // and so on
+        { 8, 9001.0, true },    // a new reading
+        { 8, 9501.0, false },   // half a second after it
+        { 0, 9600.0, true },    // the count wraps or restarts: a change all the same
+        { 900, 10099.0, true }, // readings arriving in a burst, as a large host block brings them
+        { 900, 10598.9, true }, // just under half a second after the burst
+    };
+
+    for (const auto& look : looks)
+        EXPECT_EQ (freshness.isFresh (look.writeCount, look.milliseconds), look.fresh)
+            << "count " << look.writeCount << " at " << look.milliseconds << " ms";
+}
+
+TEST_F (ViewStateTest, AStaleReadingIsNoPitchAndTheNoteIsHeldFromTheHistory)
+{
+    // A tone, and then no more processing: the published reading stays.
+    for (int i = 0; i < 10; ++i)
+        feed.play (445.0f, 0.9f);
+    tick();
+    ASSERT_EQ (view.stability, StabilityState::Stable);
+
+    const auto stale = readTuner (tuner, false);
+    EXPECT_EQ (stale.frequency, 0.0f);
+    EXPECT_EQ (stale.confidence, 0.0f);
+    EXPECT_EQ (stale.displayFrequency, 445.0f);
+
+    view = nextViewState (stale, view);
+    EXPECT_TRUE (view.isHeld());
+    EXPECT_EQ (view.noteIndex, 69);
+    EXPECT_DOUBLE_EQ (view.shownCents, noteFromFrequency (445.0, 440).cents);
+
+    // Fresh again, the live reading counts as before.
+    view = nextViewState (readTuner (tuner, true), view);
+    EXPECT_EQ (view.stability, StabilityState::Stable);
+}

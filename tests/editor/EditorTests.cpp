@@ -15,6 +15,7 @@
 
 #include "support/Cents.h"
 #include "support/HandFed.h"
+#include "support/ViewsClock.h"
 
 #include <cmath>
 #include <string>
@@ -322,6 +323,31 @@ TEST_F (EditorTest, TicksWhileNothingCanChangeDoNoDisplayWorkAndTheFirstChangeSh
             tick();
             EXPECT_EQ (editor->getActivity().displayUpdates, settled + 2);
             EXPECT_EQ (editor->getViewState().noteIndex, 69);
+            EXPECT_EQ (editor->getViewState().stability, StabilityState::Stable);
+        });
+}
+
+TEST_F (EditorTest, AReadingNothingRenewsForHalfASecondIsShownHeldUntilTheNextOne)
+{
+    onMessageThread (
+        [&]
+        {
+            feed.play (445.0f, 0.9f);
+            tick();
+            ASSERT_EQ (editor->getViewState().stability, StabilityState::Stable);
+
+            // No new reading: the host stopped processing.
+            views_clock::advance (staleReadingMilliseconds - 1.0);
+            tick();
+            EXPECT_EQ (editor->getViewState().stability, StabilityState::Stable);
+
+            views_clock::advance (1.0);
+            tick();
+            EXPECT_TRUE (editor->getViewState().isHeld());
+            EXPECT_EQ (editor->getViewState().noteIndex, 69);
+
+            feed.play (445.0f, 0.9f);
+            tick();
             EXPECT_EQ (editor->getViewState().stability, StabilityState::Stable);
         });
 }

@@ -16,11 +16,13 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -404,6 +406,9 @@ TEST_F (InlineDisplayInHost, RendersTheTunerAtStripWidths)
         for (const auto [width, maxHeight] : sizes)
         {
             SCOPED_TRACE (std::string (c.what) + ", " + std::to_string (width) + " wide");
+            // The host runs the plug-in between redraws: a reading that no
+            // run renews for half a second is shown as gone.
+            tuner.tone (0.025, c.hz);
             const auto* s = tuner.render (width, maxHeight);
             ASSERT_NE (s, nullptr);
             const auto layout = layoutOf (*s);
@@ -430,6 +435,33 @@ TEST_F (InlineDisplayInHost, RendersTheTunerAtStripWidths)
             }
         }
     }
+}
+
+// A host that stops running the plug-in (a stopped transport, a deactivated
+// track) leaves the last reading published: half a second later the picture
+// shows it held and dimmed, not as live.
+TEST_F (InlineDisplayInHost, AReadingNoRunRenewsIsHeldAfterHalfASecond)
+{
+    Instance tuner (host, true);
+    ASSERT_NE (tuner.instance, nullptr);
+    ASSERT_NE (tuner.display, nullptr);
+
+    const auto noteIn = [&] (juce::Colour colour)
+    {
+        const auto* s = tuner.render (300, 60);
+        return s != nullptr && countColour (*s, layoutOf (*s).noteArea.toNearestInt(), colour) > 0;
+    };
+
+    tuner.tone (1.0, 445.0);
+    EXPECT_TRUE (noteIn (ui::palette::text)) << "not shown live right after a run";
+
+    // The bundle's view reads the steady clock; any longer wait finds the same.
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    EXPECT_TRUE (noteIn (ui::palette::textDim)) << "not held";
+    EXPECT_FALSE (noteIn (ui::palette::text)) << "still shown live";
+
+    tuner.tone (0.1, 445.0);
+    EXPECT_TRUE (noteIn (ui::palette::text)) << "not live again after a run";
 }
 
 TEST_F (InlineDisplayInHost, AsksForRedrawsOnlyOnChangesAndAtMostThirtyASecond)

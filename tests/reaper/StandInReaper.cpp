@@ -22,8 +22,10 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace reapertest;
 using namespace Steinberg;
@@ -113,6 +115,7 @@ struct Instance
         first block when given. */
     void play (double frequency, double seconds, int a4 = 0)
     {
+        lastFrequency = frequency;
         std::array<float, blockSize> left {}, right {}, outLeft {}, outRight {};
         float* inputs[] = { left.data(), right.data() };
         float* outputs[] = { outLeft.data(), outRight.data() };
@@ -166,6 +169,12 @@ struct Instance
     /** The bundle's paint and the reference's paint of equal bitmaps. */
     testing::AssertionResult paintsLikeTheReference (int w, int h, int span, bool flipped, std::intptr_t scale)
     {
+        // The host plays on between paints, as REAPER does while a track
+        // sounds: the bundle's view counts a reading that no processing
+        // renews for half a second as gone, while the reference's, in this
+        // process, reads a clock that stands still.
+        play (lastFrequency, 2.0 * blockSize / sampleRate);
+
         fakereaper::Bitmap bundle (w, h, span, flipped, scale), expected (w, h, span, flipped, scale);
         auto info = fakereaper::drawInfo (w, h);
 
@@ -202,6 +211,7 @@ struct Instance
     reaper::IReaperUIEmbedInterface* embed = nullptr;
     Vst::ParamID a4Id = 0;
     int64_t phase = 0;
+    double lastFrequency = 0.0; // Hz, of the last play
     OrvintalAudioProcessor reference;
 };
 
@@ -314,6 +324,32 @@ TEST_F (StandInReaper, HeldNoteIsDimmedAfterTheToneStops)
     ASSERT_EQ (instance->paint (wide), 1u);
     EXPECT_EQ (wide.at ((int) std::floor (213.74 + centsOf (snapshot) / 50.0 * 81.26), 46),
                ui::palette::textDim.getARGB());
+}
+
+// A host that stops processing (a stopped transport, a bypassed track)
+// leaves the last reading published: half a second later the bundle's view
+// shows it held and dimmed, as after the tone stops, not as live.
+TEST_F (StandInReaper, AReadingNoProcessingRenewsIsHeldAfterHalfASecond)
+{
+    instance->play (445.0, 1.0);
+    const auto cents = centsOf (instance->referenceSnapshot());
+    const int needleX = (int) std::floor (213.74 + cents / 50.0 * 81.26);
+
+    fakereaper::Bitmap live (300, 60);
+    ASSERT_EQ (instance->paint (live), 1u);
+    EXPECT_EQ (live.at (needleX, 46), ui::palette::sand.getARGB()) << "not shown live right after processing";
+
+    // The bundle's view reads the steady clock; any longer wait finds the same.
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    fakereaper::Bitmap stale (300, 60);
+    ASSERT_EQ (instance->paint (stale), 1u);
+    EXPECT_EQ (stale.at (needleX, 46), ui::palette::textDim.getARGB()) << "still shown live";
+
+    // Processing again brings the live reading back.
+    instance->play (445.0, 0.1);
+    fakereaper::Bitmap again (300, 60);
+    ASSERT_EQ (instance->paint (again), 1u);
+    EXPECT_EQ (again.at (needleX, 46), ui::palette::sand.getARGB());
 }
 
 TEST_F (StandInReaper, LanguageComesFromTheSettingsFile)

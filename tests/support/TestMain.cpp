@@ -1,8 +1,8 @@
 // Entry point of the tests that use the framework in process (display,
 // painting, editor, REAPER view, concurrency): a private home folder and XDG
 // folders, so that no test can read or write the real user's settings however
-// the binary is started, and the framework's GUI initialisation for fonts and
-// images.
+// the binary is started, the framework's GUI initialisation for fonts and
+// images, and the views' clock standing still (support/ViewsClock.h).
 // Window tests (ORVINTAL_TESTS_BESIDE_MESSAGE_LOOP) run beside the message
 // loop, which delivers menus' and alert windows' results.
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +15,7 @@
 
 #include "MessageLoop.h"
 #include "support/TestHome.h"
+#include "support/ViewsClock.h"
 
 namespace
 {
@@ -41,6 +42,8 @@ int main (int argc, char** argv)
     setenv ("HOME", privateHome.c_str(), 1);
     setenv ("XDG_CONFIG_HOME", (privateHome + "/.config").c_str(), 1);
     setenv ("XDG_DATA_HOME", (privateHome + "/.local/share").c_str(), 1);
+
+    views_clock::install();
 
     int result = 0;
     {
