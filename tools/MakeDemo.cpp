@@ -4,6 +4,8 @@
 // then a D3 plucked three times without a gap while it is being tuned.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "model/NoteLogic.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -27,7 +29,7 @@ constexpr double attackSeconds = 0.005;
 
 double frequencyOf (const DemoNote& n)
 {
-    return 440.0 * std::pow (2.0, (n.note - 69 + n.cents / 100.0) / 12.0);
+    return frequencyOfNote (n.note + n.cents / 100.0, 440.0);
 }
 } // namespace
 

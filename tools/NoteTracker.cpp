@@ -126,8 +126,7 @@ void NoteTracker::add (const AnalysedReading& reading)
     for (auto back = points.size(); back-- > 0 && points.size() - back < 64;)
         if (! std::isnan (points[back].pitch))
         {
-            windowSeconds = std::max (windowSeconds,
-                                      1.0 / (points[back].a4 * std::pow (2.0, (points[back].pitch - 69.0) / 12.0)));
+            windowSeconds = std::max (windowSeconds, 1.0 / frequencyOfNote (points[back].pitch, points[back].a4));
             break;
         }
 
@@ -527,7 +526,7 @@ void NoteTracker::emitNote (const std::vector<size_t>& indices)
     held.startSeconds = points[indices.front()].time;
     held.endSeconds = points[indices.back()].time;
     held.centreCents = (centre - held.note) * 100.0;
-    held.frequency = held.a4 * std::pow (2.0, (centre - 69.0) / 12.0);
+    held.frequency = frequencyOfNote (centre, held.a4);
     held.lowestCents = (percentileOf (pitches, 0.05) - held.note) * 100.0;
     held.highestCents = (percentileOf (pitches, 0.95) - held.note) * 100.0;
     held.driftCents = robustSlopeOf (times, pitches) * 100.0 * (held.endSeconds - held.startSeconds);
