@@ -36,36 +36,6 @@ std::vector<float> noteSequence (double sampleRate, const std::vector<ToneSpec>&
     return samples;
 }
 
-/** The report's note lines: those after a heading that hold a time range. */
-juce::StringArray noteLinesOf (const ToolResult& result)
-{
-    juce::StringArray lines;
-
-    for (const auto& line : result.outLines())
-        if (line.startsWith ("  ") && line.contains (utf8 (u8"\u2013")))
-            lines.add (line);
-
-    return lines;
-}
-
-/** The cents figure of a note line, read back into a number. */
-double centsOf (const juce::String& line)
-{
-    auto tokens = juce::StringArray::fromTokens (line, " ", "");
-    tokens.removeEmptyStrings();
-    const auto index = tokens.indexOf ("ct");
-    return index > 0 ? tokens[index - 1].replace (utf8 (u8"\u2212"), "-").replace (",", ".").getDoubleValue()
-                     : std::nan ("");
-}
-
-/** The note name of a note line: the word before its cents. */
-juce::String noteOf (const juce::String& line)
-{
-    auto tokens = juce::StringArray::fromTokens (line, " ", "");
-    tokens.removeEmptyStrings();
-    return tokens[tokens.indexOf ("ct") - 2];
-}
-
 class AnalyseTool : public ::testing::Test
 {
 protected:
@@ -451,16 +421,8 @@ TEST_F (AnalyseTool, ReadsEveryCommonFormat)
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (writeAudioFile (scratch.file (c.name), c.kind, 48000.0, { samples }));
-        const auto result = run ({ "--lang", "en", c.name });
-        ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_TRUE (result.err.isEmpty()) << result.err;
-        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz"))
-            << result.out;
-
-        const auto notes = noteLinesOf (result);
-        ASSERT_EQ (notes.size(), 1) << result.out;
-        EXPECT_EQ (noteOf (notes[0]), "A3");
-        EXPECT_NEAR (centsOf (notes[0]), 10.0, c.centsTolerance);
+        expectOneNoteReport (run ({ "--lang", "en", c.name }),
+                             juce::String (c.name) + " (" + c.formatName + ", 48000 Hz", "A3", 10.0, c.centsTolerance);
     }
 }
 
@@ -513,16 +475,8 @@ TEST_F (AnalyseTool, ReadsPhonesAndVideosThroughFfmpeg)
         arguments.add (juce::String ("@") + c.name);
         ASSERT_TRUE (runFfmpeg (arguments, scratch.folder));
 
-        const auto result = run ({ "--lang", "en", c.name });
-        ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_TRUE (result.err.isEmpty()) << result.err;
-        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz"))
-            << result.out;
-
-        const auto notes = noteLinesOf (result);
-        ASSERT_EQ (notes.size(), 1) << result.out;
-        EXPECT_EQ (noteOf (notes[0]), "A3");
-        EXPECT_NEAR (centsOf (notes[0]), 10.0, 1.0);
+        expectOneNoteReport (run ({ "--lang", "en", c.name }),
+                             juce::String (c.name) + " (" + c.formatName + ", 48000 Hz", "A3", 10.0, 1.0);
     }
 
     // An MP3 with a damaged stretch: the decoder resynchronises, the notes
