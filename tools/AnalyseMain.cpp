@@ -188,15 +188,19 @@ void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool
     settings.cancel = &interrupted;
     settings.english = english;
 
-    const auto error = analyseAudioFile (name, name, settings, callbacks);
+    const auto outcome = analyseAudioFile (name, name, settings, callbacks);
 
-    if (error.isNotEmpty())
+    if (outcome.kind == AnalysisOutcome::Kind::refused)
     {
-        job.push (true, name + ": " + error);
+        job.push (true, name + ": " + outcome.reason);
 
         if (options.output == OutputKind::json)
-            job.push (false, json::failedFileObject (name, error));
+            job.push (false, json::failedFileObject (name, outcome.reason));
+    }
 
+    if (! outcome.isDone())
+    {
+        // A cancelled file prints nothing: the interruption ends the output.
         job.failed = true;
         return;
     }
