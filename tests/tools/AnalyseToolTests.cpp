@@ -2,6 +2,7 @@
 // against the engine driven in process, its report, its inputs and its errors.
 #include <gtest/gtest.h>
 
+#include "FileAnalysis.h"
 #include "PitchPlot.h"
 #include "ToolTestSupport.h"
 #include <juce_graphics/juce_graphics.h>
@@ -10,6 +11,7 @@
 #include "model/NoteLogic.h"
 #include "model/Utf8.h"
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <thread>
@@ -1420,4 +1422,46 @@ TEST_F (AnalyseTool, PlotDrawsThePitchInThePluginsColours)
     EXPECT_EQ (unwritable.exitCode, 2);
     EXPECT_TRUE (unwritable.err.contains ("no folder 'no/such/folder'")) << unwritable.err;
     EXPECT_TRUE (unwritable.out.isEmpty()) << unwritable.out;
+}
+
+//==============================================================================
+// In process, an analysis ends in one of three ways: done, refused with a
+// reason that leaves the file name out, or cancelled before any reading once
+// the cancel flag is set.
+TEST_F (AnalyseTool, AnalysisEndsDoneRefusedOrCancelled)
+{
+    ASSERT_TRUE (writeAudioFile (scratch.file ("tone.wav"), FileKind::wav16, 48000.0,
+                                 { noteSequence (48000.0, { { 57, 0.0 } }) }));
+    std::atomic<bool> cancel { false };
+    AnalysisSettings settings;
+    settings.cancel = &cancel;
+    using Kind = AnalysisOutcome::Kind;
+
+    struct OutcomeCase
+    {
+        const char* name;
+        bool cancelled;
+        Kind kind;
+    };
+
+    const OutcomeCase cases[] = {
+        { "tone.wav", false, Kind::done },
+        { "tone.wav", true, Kind::cancelled },
+        { "missing.wav", false, Kind::refused },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + (c.cancelled ? " cancelled" : ""));
+        cancel = c.cancelled;
+        int readings = 0;
+        FileAnalysisCallbacks callbacks;
+        callbacks.reading = [&readings] (const AnalysedReading&) { ++readings; };
+
+        const auto outcome = analyseAudioFile (scratch.file (c.name).getFullPathName(), c.name, settings, callbacks);
+        EXPECT_EQ (outcome.kind, c.kind);
+        EXPECT_EQ (readings > 0, c.kind == Kind::done);
+        EXPECT_EQ (outcome.reason.isNotEmpty(), c.kind == Kind::refused) << outcome.reason;
+        EXPECT_FALSE (outcome.reason.contains (c.name)) << outcome.reason;
+    }
 }
