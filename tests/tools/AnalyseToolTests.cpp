@@ -1439,15 +1439,15 @@ TEST_F (AnalyseTool, AnalysisEndsDoneRefusedOrCancelled)
 
     struct OutcomeCase
     {
+        Kind kind;
         const char* name;
         bool cancelled;
-        Kind kind;
     };
 
     const OutcomeCase cases[] = {
-        { "tone.wav", false, Kind::done },
-        { "tone.wav", true, Kind::cancelled },
-        { "missing.wav", false, Kind::refused },
+        { Kind::done, "tone.wav", false },
+        { Kind::cancelled, "tone.wav", true },
+        { Kind::refused, "missing.wav", false },
     };
 
     for (const auto& c : cases)
