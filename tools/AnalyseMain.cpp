@@ -19,6 +19,7 @@
 #include <langinfo.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -136,77 +137,102 @@ private:
     juce::String lastName;
 };
 
-/** Analyses one file and leaves its output in the job. */
-void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool several)
+/** One file's analysis in a worker: the callbacks that collect its readings
+    and warnings, then its output (report, JSON or CSV) left in the job. */
+class FileRun
 {
-    const auto& name = job.name;
-    const ReportStyle style { english, options.a4, options.toleranceCents };
-    const bool plotting = options.plotFile.isNotEmpty();
-
-    std::unique_ptr<NoteTracker> tracker;
-    std::vector<AnalysedReading> readings; // kept only for the plot
-    AudioFileDescription description;
-    juce::StringArray warnings;
-
-    FileAnalysisCallbacks callbacks;
-    callbacks.opened = [&] (const AudioFileDescription& file, double secondsPerReading)
+public:
+    FileRun (FileJob& fileJob, const AnalyseOptions& chosen, bool inEnglish, bool severalFiles)
+        : job (fileJob), options (chosen), english (inEnglish),
+          several (severalFiles), style { inEnglish, chosen.a4, chosen.toleranceCents }
     {
-        description = file;
-        job.durationSeconds = file.endSeconds - file.startSeconds;
-        tracker = std::make_unique<NoteTracker> (secondsPerReading);
-
-        if (options.output == OutputKind::csv)
-        {
-            if (several)
-                job.push (false, "# " + name);
-
-            job.push (false, csv::header());
-        }
-    };
-    callbacks.reading = [&] (const AnalysedReading& reading)
-    {
-        if (options.output == OutputKind::csv)
-            job.push (false, csv::row (reading));
-        else
-            tracker->add (reading);
-
-        if (plotting)
-            readings.push_back (reading);
-    };
-    callbacks.progress = [&] (double fraction) { job.progress = fraction; };
-    callbacks.warning = [&] (const juce::String& text)
-    {
-        warnings.add (text);
-        job.push (true, toolText (ToolText::warningLine, english, { name, text }));
-    };
-
-    AnalysisSettings settings;
-    settings.a4 = options.a4;
-    settings.channel = options.channel;
-    settings.startSeconds = options.startSeconds;
-    settings.endSeconds = options.endSeconds;
-    settings.cancel = &interrupted;
-    settings.english = english;
-
-    const auto error = analyseAudioFile (name, name, settings, callbacks);
-
-    if (error.isNotEmpty())
-    {
-        job.push (true, name + ": " + error);
-
-        if (options.output == OutputKind::json)
-            job.push (false, json::failedFileObject (name, error));
-
-        job.failed = true;
-        return;
     }
 
-    std::vector<HeldNote> notes;
+    void run()
+    {
+        const auto outcome = analyseAudioFile (job.name, job.name, settings(), callbacks());
 
-    if (tracker != nullptr && options.output != OutputKind::csv)
-        notes = tracker->finish();
+        if (outcome.kind == AnalysisOutcome::Kind::refused)
+        {
+            job.push (true, job.name + ": " + outcome.reason);
 
-    if (options.output == OutputKind::report)
+            if (options.output == OutputKind::json)
+                job.push (false, json::failedFileObject (job.name, outcome.reason));
+        }
+
+        if (! outcome.isDone())
+        {
+            // A cancelled file prints nothing: the interruption ends the output.
+            job.failed = true;
+            return;
+        }
+
+        std::vector<HeldNote> notes;
+
+        if (tracker != nullptr && options.output != OutputKind::csv)
+            notes = tracker->finish();
+
+        if (options.output == OutputKind::report)
+            pushReport (notes);
+        else if (options.output == OutputKind::json)
+            pushJson (notes);
+
+        if (plotting())
+            keepForPlot (std::move (notes));
+    }
+
+private:
+    bool plotting() const { return options.plotFile.isNotEmpty(); }
+
+    AnalysisSettings settings() const
+    {
+        AnalysisSettings chosen;
+        chosen.a4 = options.a4;
+        chosen.channel = options.channel;
+        chosen.startSeconds = options.startSeconds;
+        chosen.endSeconds = options.endSeconds;
+        chosen.cancel = &interrupted;
+        chosen.english = english;
+        return chosen;
+    }
+
+    FileAnalysisCallbacks callbacks()
+    {
+        FileAnalysisCallbacks calls;
+        calls.opened = [this] (const AudioFileDescription& file, double secondsPerReading)
+        {
+            description = file;
+            job.durationSeconds = file.endSeconds - file.startSeconds;
+            tracker = std::make_unique<NoteTracker> (secondsPerReading);
+
+            if (options.output == OutputKind::csv)
+            {
+                if (several)
+                    job.push (false, "# " + job.name);
+
+                job.push (false, csv::header());
+            }
+        };
+        calls.reading = [this] (const AnalysedReading& reading)
+        {
+            if (options.output == OutputKind::csv)
+                job.push (false, csv::row (reading));
+            else
+                tracker->add (reading);
+
+            if (plotting())
+                readings.push_back (reading);
+        };
+        calls.progress = [this] (double fraction) { job.progress = fraction; };
+        calls.warning = [this] (const juce::String& text)
+        {
+            warnings.add (text);
+            job.push (true, toolText (ToolText::warningLine, english, { job.name, text }));
+        };
+        return calls;
+    }
+
+    void pushReport (const std::vector<HeldNote>& notes)
     {
         job.push (false, report::heading (description, style));
 
@@ -225,7 +251,8 @@ void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool
 
         job.push (false, report::summary (notes, style));
     }
-    else if (options.output == OutputKind::json)
+
+    void pushJson (const std::vector<HeldNote>& notes)
     {
         if (description.coarsePeriod)
             warnings.add (report::coarsePeriodWarning (description, true).trim());
@@ -236,7 +263,9 @@ void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool
         job.push (false, json::fileObject (description, notes, warnings, style));
     }
 
-    if (plotting)
+    /** Leaves what the plot needs in the job; a CSV run tracks its notes
+        only now. */
+    void keepForPlot (std::vector<HeldNote> notes)
     {
         if (options.output == OutputKind::csv)
         {
@@ -251,120 +280,131 @@ void analyseOne (FileJob& job, const AnalyseOptions& options, bool english, bool
         job.notes = std::move (notes);
         job.plottable = true;
     }
-}
-} // namespace
 
-int main (int argc, char* argv[])
+    FileJob& job;
+    const AnalyseOptions& options;
+    const bool english, several;
+    const ReportStyle style;
+
+    std::unique_ptr<NoteTracker> tracker;
+    std::vector<AnalysedReading> readings; // kept only for the plot
+    AudioFileDescription description;
+    juce::StringArray warnings;
+};
+
+/** The arguments as UTF-8 strings, after the program name. */
+juce::StringArray argumentsOf (int argc, char* argv[])
 {
-    // Only the character type follows the environment: numbers are printed
-    // in C notation whatever LC_NUMERIC says.
-    std::setlocale (LC_CTYPE, "");
-    asciiOut = needsAscii (STDOUT_FILENO);
-    asciiErr = needsAscii (STDERR_FILENO);
-
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto parsed = parseAnalyseArguments (arguments);
-    const auto& options = parsed.options;
-    const bool english = options.english.has_value() ? *options.english : Language::current().isEnglish();
+    return arguments;
+}
 
-    if (! parsed.ok())
-    {
-        writeError (toolText (ToolText::seeHelp, english, { parsed.error.in (english) }));
-        return 2;
-    }
+/** The plot's folder is checked before anything is analysed, so that a long
+    analysis is not lost to a mistyped path. False when it is missing. */
+bool plotFolderExists (const AnalyseOptions& options, bool english)
+{
+    if (options.plotFile.isEmpty())
+        return true;
 
-    if (options.help)
-    {
-        const auto help = analyseHelpText (english);
-        std::fputs ((asciiOut ? toAscii (help) : help).toRawUTF8(), stdout);
-        return 0;
-    }
+    const auto plot = juce::File::getCurrentWorkingDirectory().getChildFile (options.plotFile);
+    const auto folder = plot.getParentDirectory();
 
-    if (options.version)
-    {
-        writeOut (juce::String (programName) + " " + ORVINTAL_VERSION_TEXT);
-        return 0;
-    }
+    if (folder.isDirectory())
+        return true;
 
-    // The plot's folder is checked before anything is analysed, so that a
-    // long analysis is not lost to a mistyped path.
-    if (options.plotFile.isNotEmpty())
-    {
-        const auto plot = juce::File::getCurrentWorkingDirectory().getChildFile (options.plotFile);
-        const auto folder = plot.getParentDirectory();
+    const auto folderName = options.plotFile.containsChar ('/')
+                              ? options.plotFile.upToLastOccurrenceOf ("/", false, false)
+                              : folder.getFullPathName();
+    writeError (toolText (ToolText::noPlotFolder, english, { folderName, plot.getFileName() }));
+    return false;
+}
 
-        if (! folder.isDirectory())
-        {
-            const auto folderName = options.plotFile.containsChar ('/')
-                                      ? options.plotFile.upToLastOccurrenceOf ("/", false, false)
-                                      : folder.getFullPathName();
-            writeError (toolText (ToolText::noPlotFolder, english, { folderName, plot.getFileName() }));
-            return 2;
-        }
-    }
-
+void catchInterrupt()
+{
     struct sigaction action
     {
     };
     action.sa_handler = onInterrupt;
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
+}
 
-    const int fileCount = options.files.size();
-    const bool several = fileCount > 1;
-    std::vector<std::unique_ptr<FileJob>> jobs;
-
-    for (const auto& name : options.files)
+/** One worker per core, taking the files in the order given and signalling
+    each one done. */
+class Workers
+{
+public:
+    Workers (std::vector<std::unique_ptr<FileJob>>& fileJobs, const AnalyseOptions& options, bool english)
+        : jobs (fileJobs)
     {
-        jobs.push_back (std::make_unique<FileJob>());
-        jobs.back()->name = name;
+        const int fileCount = (int) jobs.size();
+        const int cores = options.jobs > 0 ? options.jobs : (int) std::thread::hardware_concurrency();
+        const int workerCount = juce::jlimit (1, juce::jmax (1, fileCount), cores);
+
+        for (int w = 0; w < workerCount; ++w)
+            threads.emplace_back ([this, &options, english, fileCount] { work (options, english, fileCount); });
     }
 
-    // One worker per core, taking the files in the order given.
+    /** Waits at most a moment for a file to be done. */
+    void waitForAFile()
+    {
+        std::unique_lock<std::mutex> lock (doneMutex);
+        doneSignal.wait_for (lock, std::chrono::milliseconds (50));
+    }
+
+    void join()
+    {
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+private:
+    void work (const AnalyseOptions& options, bool english, int fileCount)
+    {
+        for (int index; (index = nextJob++) < fileCount && ! interrupted.load();)
+        {
+            auto& job = *jobs[(size_t) index];
+            FileRun (job, options, english, fileCount > 1).run();
+
+            {
+                const std::lock_guard<std::mutex> lock (job.mutex);
+                job.done = true;
+            }
+
+            const std::lock_guard<std::mutex> lock (doneMutex);
+            doneSignal.notify_all();
+        }
+
+        const std::lock_guard<std::mutex> lock (doneMutex);
+        doneSignal.notify_all();
+    }
+
+    std::vector<std::unique_ptr<FileJob>>& jobs;
     std::atomic<int> nextJob { 0 };
     std::mutex doneMutex;
     std::condition_variable doneSignal;
-    const int cores = options.jobs > 0 ? options.jobs : (int) std::thread::hardware_concurrency();
-    const int workerCount = juce::jlimit (1, juce::jmax (1, fileCount), cores);
-    std::vector<std::thread> workers;
+    std::vector<std::thread> threads;
+};
 
-    for (int w = 0; w < workerCount; ++w)
-        workers.emplace_back (
-            [&]
-            {
-                for (int index; (index = nextJob++) < fileCount && ! interrupted.load();)
-                {
-                    auto& job = *jobs[(size_t) index];
-                    analyseOne (job, options, english, several);
-
-                    {
-                        const std::lock_guard<std::mutex> lock (job.mutex);
-                        job.done = true;
-                    }
-
-                    const std::lock_guard<std::mutex> lock (doneMutex);
-                    doneSignal.notify_all();
-                }
-
-                const std::lock_guard<std::mutex> lock (doneMutex);
-                doneSignal.notify_all();
-            });
-
-    // Printing, in argument order: each file's lines as they come.
-    ProgressLine progress (isatty (STDERR_FILENO) != 0);
-    bool allAnalysed = true, anythingPrinted = false;
-
-    if (options.output == OutputKind::json)
-        writeOut ("[");
-
-    for (auto& jobPointer : jobs)
+/** Prints the files' lines in argument order, each as it comes, with the
+    progress of a long file on a terminal. */
+class Printer
+{
+public:
+    Printer (const AnalyseOptions& chosen, bool inEnglish)
+        : options (chosen), english (inEnglish), progress (isatty (STDERR_FILENO) != 0)
     {
-        auto& job = *jobPointer;
-        bool printedThisFile = false;
+    }
+
+    /** Prints the job's lines until it is done; returns whether it was
+        analysed. Leaves the program when an interruption comes. */
+    bool print (FileJob& job, Workers& workers)
+    {
+        printedThisFile = false;
 
         for (;;)
         {
@@ -377,47 +417,10 @@ int main (int argc, char* argv[])
                 done = job.done;
             }
 
-            if (! items.empty())
-                progress.clear();
+            printItems (items);
 
-            for (const auto& item : items)
-            {
-                if (interrupted.load())
-                    break;
-
-                if (item.toStderr)
-                {
-                    writeError (item.text);
-                    continue;
-                }
-
-                // A blank line between the outputs of several files (a comma
-                // in JSON); failed files print nothing on stdout.
-                if (! printedThisFile && anythingPrinted)
-                    writeOut (options.output == OutputKind::json ? "," : "");
-
-                printedThisFile = anythingPrinted = true;
-                writeOut (item.text);
-            }
-
-            // Leave at once: a worker may be blocked reading standard input,
-            // and nothing it still holds is printed anyway. What was printed
-            // stays usable: JSON is closed with an element that marks it as
-            // interrupted, and a CSV table ends with a comment that says so.
             if (interrupted.load())
-            {
-                progress.clear();
-
-                if (options.output == OutputKind::json)
-                    writeOut ((anythingPrinted ? "," : "") + juce::String ("{\"interrupted\":true}\n]"));
-                else if (options.output == OutputKind::csv)
-                    writeOut (toolText (ToolText::interruptedComment, english));
-
-                writeError (toolText (ToolText::interrupted, english));
-                std::fflush (stdout);
-                std::fflush (stderr);
-                std::_Exit (interruptedStatus);
-            }
+                leaveInterrupted();
 
             if (job.durationSeconds.load() >= progressMinimumSeconds)
                 progress.show (job.name, job.progress.load());
@@ -426,34 +429,159 @@ int main (int argc, char* argv[])
                 break;
 
             std::fflush (stdout);
-            std::unique_lock<std::mutex> lock (doneMutex);
-            doneSignal.wait_for (lock, std::chrono::milliseconds (50));
+            workers.waitForAFile();
         }
 
         progress.clear();
-        allAnalysed = allAnalysed && ! job.failed;
+        return ! job.failed;
     }
+
+private:
+    void printItems (const std::deque<FileJob::Item>& items)
+    {
+        if (! items.empty())
+            progress.clear();
+
+        for (const auto& item : items)
+        {
+            if (interrupted.load())
+                break;
+
+            if (item.toStderr)
+            {
+                writeError (item.text);
+                continue;
+            }
+
+            // A blank line between the outputs of several files (a comma in
+            // JSON); failed files print nothing on stdout.
+            if (! printedThisFile && anythingPrinted)
+                writeOut (options.output == OutputKind::json ? "," : "");
+
+            printedThisFile = anythingPrinted = true;
+            writeOut (item.text);
+        }
+    }
+
+    /** Leaves at once: a worker may be blocked reading standard input, and
+        nothing it still holds is printed anyway. What was printed stays
+        usable: JSON is closed with an element that marks it as
+        interrupted, and a CSV table ends with a comment that says so. */
+    [[noreturn]] void leaveInterrupted()
+    {
+        progress.clear();
+
+        if (options.output == OutputKind::json)
+            writeOut ((anythingPrinted ? "," : "") + juce::String ("{\"interrupted\":true}\n]"));
+        else if (options.output == OutputKind::csv)
+            writeOut (toolText (ToolText::interruptedComment, english));
+
+        writeError (toolText (ToolText::interrupted, english));
+        std::fflush (stdout);
+        std::fflush (stderr);
+        std::_Exit (interruptedStatus);
+    }
+
+    const AnalyseOptions& options;
+    const bool english;
+    ProgressLine progress;
+    bool anythingPrinted = false, printedThisFile = false;
+};
+
+/** Analyses the files and prints them; returns whether all were analysed. */
+bool analyseFiles (const AnalyseOptions& options, bool english, std::vector<std::unique_ptr<FileJob>>& jobs)
+{
+    Workers workers (jobs, options, english);
+    Printer printer (options, english);
+    bool allAnalysed = true;
+
+    if (options.output == OutputKind::json)
+        writeOut ("[");
+
+    for (auto& job : jobs)
+        allAnalysed = printer.print (*job, workers) && allAnalysed;
 
     if (options.output == OutputKind::json)
         writeOut ("]");
 
-    for (auto& worker : workers)
-        worker.join();
+    workers.join();
+    return allAnalysed;
+}
 
-    if (options.plotFile.isNotEmpty() && jobs.front()->plottable)
+/** Draws the plot of the first file when it was analysed; false when the
+    picture cannot be written. */
+bool writePlot (const FileJob& job, const AnalyseOptions& options, bool english)
+{
+    if (options.plotFile.isEmpty() || ! job.plottable)
+        return true;
+
+    const ReportStyle style { english, options.a4, options.toleranceCents };
+    const auto plotError = writePitchPlot (juce::File::getCurrentWorkingDirectory().getChildFile (options.plotFile),
+                                           job.description, job.readings, job.notes, style);
+
+    if (plotError.isEmpty())
+        return true;
+
+    writeError (options.plotFile + ": " + plotError);
+    return false;
+}
+
+/** The exit status of a command line that analyses nothing (a usage error,
+    --help, --version), or nothing when there are files to analyse. */
+std::optional<int> answerWithoutFiles (const ParsedArguments& parsed, bool english)
+{
+    if (! parsed.ok())
     {
-        const auto& job = *jobs.front();
-        const ReportStyle style { english, options.a4, options.toleranceCents };
-        const auto plotError = writePitchPlot (juce::File::getCurrentWorkingDirectory().getChildFile (options.plotFile),
-                                               job.description, job.readings, job.notes, style);
-
-        if (plotError.isNotEmpty())
-        {
-            writeError (options.plotFile + ": " + plotError);
-            allAnalysed = false;
-        }
+        writeError (toolText (ToolText::seeHelp, english, { parsed.error.in (english) }));
+        return 2;
     }
 
+    if (parsed.options.help)
+    {
+        const auto help = analyseHelpText (english);
+        std::fputs ((asciiOut ? toAscii (help) : help).toRawUTF8(), stdout);
+        return 0;
+    }
+
+    if (parsed.options.version)
+    {
+        writeOut (juce::String (programName) + " " + ORVINTAL_VERSION_TEXT);
+        return 0;
+    }
+
+    return {};
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // Only the character type follows the environment: numbers are printed
+    // in C notation whatever LC_NUMERIC says.
+    std::setlocale (LC_CTYPE, "");
+    asciiOut = needsAscii (STDOUT_FILENO);
+    asciiErr = needsAscii (STDERR_FILENO);
+
+    const auto parsed = parseAnalyseArguments (argumentsOf (argc, argv));
+    const auto& options = parsed.options;
+    const bool english = options.english.has_value() ? *options.english : Language::current().isEnglish();
+
+    if (const auto status = answerWithoutFiles (parsed, english))
+        return *status;
+
+    if (! plotFolderExists (options, english))
+        return 2;
+
+    catchInterrupt();
+    std::vector<std::unique_ptr<FileJob>> jobs;
+
+    for (const auto& name : options.files)
+    {
+        jobs.push_back (std::make_unique<FileJob>());
+        jobs.back()->name = name;
+    }
+
+    bool allAnalysed = analyseFiles (options, english, jobs);
+    allAnalysed = writePlot (*jobs.front(), options, english) && allAnalysed;
     std::fflush (stdout);
     return allAnalysed ? 0 : 1;
 }

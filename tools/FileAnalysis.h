@@ -1,11 +1,12 @@
 // Streams one audio file through the plug-in's analysis, block by block, and
 // hands every reading the analyser publishes to a callback, exactly as the
-// editor would read it after each block. Files are decoded by libsndfile or,
-// where it cannot (M4A, MP4, MKV, WMA, MP3), by FFmpeg's libraries.
+// editor would read it after each block. The file comes from any reader
+// (AudioReader.h).
 #pragma once
 
 #include <juce_core/juce_core.h>
 
+#include "AudioReader.h"
 #include "NoteTracker.h"
 #include "ReportText.h"
 
@@ -39,19 +40,28 @@ struct AnalysisSettings
     bool english = true;                       // language of the errors and warnings
 };
 
-/** Sample rates the tool accepts, Hz. Below the lower limit the tuner's range
-    (up to 2050 Hz) no longer fits under the Nyquist frequency with room for
-    its filters; the upper one is the highest rate in common use. */
-constexpr double minimumSampleRate = 8000.0;
-constexpr double maximumSampleRate = 768000.0;
+/** How an analysis ended. */
+struct AnalysisOutcome
+{
+    enum class Kind
+    {
+        done,
+        refused,  // the file cannot be analysed (with these settings)
+        cancelled // settings.cancel was set
+    };
 
-/** From this decimation on (sample rates from about 462 kHz) the analyser
-    keeps its coarse period, which reads several cents sharp. */
-constexpr int coarsePeriodDecimation = 39;
+    Kind kind = Kind::done;
+    juce::String reason; // when refused: why, without the file name
 
-/** Analyses the file at `path` ("-": standard input) with `settings`. Returns
-    an empty string on success, otherwise a short reason (without the file
-    name) for the failure; no reading is delivered for a file that cannot be
-    opened. A cancelled analysis returns "cancelled". */
-juce::String analyseAudioFile (const juce::String& path, const juce::String& displayName,
-                               const AnalysisSettings& settings, const FileAnalysisCallbacks& callbacks);
+    static AnalysisOutcome refusal (juce::String why) { return { Kind::refused, std::move (why) }; }
+    bool isDone() const { return kind == Kind::done; }
+};
+
+/** Analyses the file at `path` ("-": standard input) with `settings`. No
+    reading is delivered for a file that cannot be opened. */
+AnalysisOutcome analyseAudioFile (const juce::String& path, const juce::String& displayName,
+                                  const AnalysisSettings& settings, const FileAnalysisCallbacks& callbacks);
+
+/** Analyses what `reader` reads, from its start, with `settings`. */
+AnalysisOutcome analyseAudio (AudioReader& reader, const juce::String& displayName, const AnalysisSettings& settings,
+                              const FileAnalysisCallbacks& callbacks);

@@ -4,6 +4,8 @@
 // then a D3 plucked three times without a gap while it is being tuned.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "model/NoteLogic.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -27,71 +29,21 @@ constexpr double attackSeconds = 0.005;
 
 double frequencyOf (const DemoNote& n)
 {
-    return 440.0 * std::pow (2.0, (n.note - 69 + n.cents / 100.0) / 12.0);
+    return frequencyOfNote (n.note + n.cents / 100.0, 440.0);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+/** The demo: the five notes plucked one after the other, with a gap
+    before each and after the last. */
+juce::AudioBuffer<float> pluckedNotes()
 {
-    const bool playing = argc == 3 && juce::String (argv[1]) == "--playing";
-
-    if (argc != 2 && ! playing)
-    {
-        std::fputs ("usage: orvintal-make-demo [--playing] OUTPUT.wav\n", stderr);
-        return 2;
-    }
-
-    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[argc - 1]));
-    output.getParentDirectory().createDirectory();
-    output.deleteFile();
-
     const int noteSamples = (int) (noteSeconds * sampleRate);
     const int gapSamples = (int) (gapSeconds * sampleRate);
-    juce::AudioBuffer<float> audio (1, playing ? (int) (4.2 * sampleRate)
-                                               : gapSamples + (int) std::size (demoNotes) * (noteSamples + gapSamples));
+    juce::AudioBuffer<float> audio (1, gapSamples + (int) std::size (demoNotes) * (noteSamples + gapSamples));
     audio.clear();
-
-    juce::Random noise (20240613); // fixed seed: the same file on every build
     int start = gapSamples;
-
-    if (playing)
-    {
-        // 0.2..1.9 s: A3 5 cents sharp, vibrato of 60 cents each way at
-        // 5.5 Hz; 2.0..4.1 s: D3 plucked at -20, -10 and 0 cents, every 0.7 s.
-        double phase = 0.0;
-
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-        {
-            const double t = i / sampleRate;
-            double f0 = 0.0, level = 0.0;
-
-            if (t >= 0.2 && t < 1.9)
-            {
-                const double local = t - 0.2;
-                f0 = frequencyOf ({ 57, 5.0 + 60.0 * std::sin (juce::MathConstants<double>::twoPi * 5.5 * local) });
-                level = 0.25 * std::min ({ 1.0, local / 0.05, (1.9 - t) / 0.02 });
-            }
-            else if (t >= 2.0 && t < 4.1)
-            {
-                const int pluck = std::min (2, (int) ((t - 2.0) / 0.7));
-                const double local = t - 2.0 - 0.7 * pluck;
-                f0 = frequencyOf ({ 50, -20.0 + 10.0 * pluck });
-                level = 0.4 * std::min (1.0, local / attackSeconds) * std::exp (-local / 0.35)
-                      * std::min (1.0, (4.1 - t) / 0.01);
-            }
-
-            phase += juce::MathConstants<double>::twoPi * f0 / sampleRate;
-            audio.setSample (
-                0, i,
-                (float) (level * (std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase))));
-        }
-    }
 
     for (const auto& n : demoNotes)
     {
-        if (playing)
-            break;
-
         const double f0 = frequencyOf (n);
 
         for (int i = 0; i < noteSamples; ++i)
@@ -110,9 +62,49 @@ int main (int argc, char* argv[])
         start += noteSamples + gapSamples;
     }
 
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        audio.addSample (0, i, 0.002f * (noise.nextFloat() * 2.0f - 1.0f));
+    return audio;
+}
 
+/** The example of how-it-works: 0.2..1.9 s, A3 5 cents sharp with a
+    vibrato of 60 cents each way at 5.5 Hz; 2.0..4.1 s, D3 plucked at -20,
+    -10 and 0 cents, every 0.7 s. */
+juce::AudioBuffer<float> playing()
+{
+    juce::AudioBuffer<float> audio (1, (int) (4.2 * sampleRate));
+    audio.clear();
+    double phase = 0.0;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double t = i / sampleRate;
+        double f0 = 0.0, level = 0.0;
+
+        if (t >= 0.2 && t < 1.9)
+        {
+            const double local = t - 0.2;
+            f0 = frequencyOf ({ 57, 5.0 + 60.0 * std::sin (juce::MathConstants<double>::twoPi * 5.5 * local) });
+            level = 0.25 * std::min ({ 1.0, local / 0.05, (1.9 - t) / 0.02 });
+        }
+        else if (t >= 2.0 && t < 4.1)
+        {
+            const int pluck = std::min (2, (int) ((t - 2.0) / 0.7));
+            const double local = t - 2.0 - 0.7 * pluck;
+            f0 = frequencyOf ({ 50, -20.0 + 10.0 * pluck });
+            level = 0.4 * std::min (1.0, local / attackSeconds) * std::exp (-local / 0.35)
+                  * std::min (1.0, (4.1 - t) / 0.01);
+        }
+
+        phase += juce::MathConstants<double>::twoPi * f0 / sampleRate;
+        audio.setSample (
+            0, i, (float) (level * (std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase))));
+    }
+
+    return audio;
+}
+
+/** Writes the audio as a 24-bit WAV file; returns the exit status. */
+int writeWav (const juce::File& output, const juce::AudioBuffer<float>& audio)
+{
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::OutputStream> stream (output.createOutputStream().release());
 
@@ -129,4 +121,28 @@ int main (int argc, char* argv[])
 
     stream.release(); // the writer owns the stream now
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const bool playingExample = argc == 3 && juce::String (argv[1]) == "--playing";
+
+    if (argc != 2 && ! playingExample)
+    {
+        std::fputs ("usage: orvintal-make-demo [--playing] OUTPUT.wav\n", stderr);
+        return 2;
+    }
+
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[argc - 1]));
+    output.getParentDirectory().createDirectory();
+    output.deleteFile();
+
+    auto audio = playingExample ? playing() : pluckedNotes();
+    juce::Random noise (20240613); // fixed seed: the same file on every build
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.addSample (0, i, 0.002f * (noise.nextFloat() * 2.0f - 1.0f));
+
+    return writeWav (output, audio);
 }

@@ -74,7 +74,36 @@ private:
         int a4;
     };
 
+    /** Readings of one note: its run of points. */
+    struct Run
+    {
+        int label; // the note named
+        std::vector<size_t> indices;
+    };
+
+    /** The pitches that make a note's figures, their times, and how many of
+        its readings were stable. */
+    struct NotePitches
+    {
+        std::vector<double> pitches, times;
+        int stableCount = 0;
+    };
+
+    // The stages of a reading: the level over a window of at least a period,
+    // then whether it starts an attack.
+    size_t levelWindowReadings() const;
+    float windowLevelDb (float levelDb, size_t windowReadings) const;
+    void markAttack (Point& point, size_t windowReadings);
+
+    // The stages of a phrase: the centre of its pitch, the notes it names,
+    // their runs with the short ones merged, and each run's figures.
     void analysePhrase (size_t first, size_t end);
+    void findCentres (const std::vector<size_t>& usable, std::vector<double>& centres, std::vector<double>& medians);
+    std::vector<int> nameNotes (const std::vector<size_t>& usable, const std::vector<double>& centres,
+                                const std::vector<double>& medians) const;
+    static std::vector<Run> runsOf (const std::vector<size_t>& usable, const std::vector<int>& labels);
+    void mergeShortRuns (std::vector<Run>& runs) const;
+    NotePitches pitchesOf (const std::vector<size_t>& indices) const;
     void emitNote (const std::vector<size_t>& indices);
     bool lasts (size_t readings, double seconds) const;
 

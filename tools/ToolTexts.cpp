@@ -391,3 +391,9 @@ juce::String toolText (ToolText id, bool english, std::initializer_list<juce::St
 {
     return fillIn (toolText (id, english), values);
 }
+
+juce::String secondsText (double seconds, bool english)
+{
+    const auto text = juce::String (seconds, 2) + " s";
+    return english ? text : text.replaceCharacter ('.', ',');
+}

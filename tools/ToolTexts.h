@@ -114,3 +114,7 @@ juce::String fillIn (const juce::String& text, std::initializer_list<juce::Strin
 
 /** toolText with its values filled in. */
 juce::String toolText (ToolText id, bool english, std::initializer_list<juce::String> values);
+
+/** A time in a warning or an error: seconds with two decimals and " s", with
+    the language's decimal separator. */
+juce::String secondsText (double seconds, bool english);

@@ -68,11 +68,11 @@ void reportOfOneMinute (benchmark::State& state)
         { tracker = std::make_unique<NoteTracker> (secondsPerReading); };
         callbacks.reading = [&] (const AnalysedReading& reading) { tracker->add (reading); };
 
-        const auto error = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
+        const auto outcome = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
 
-        if (error.isNotEmpty())
+        if (! outcome.isDone())
         {
-            state.SkipWithError (error.toRawUTF8());
+            state.SkipWithError (outcome.reason.toRawUTF8());
             return;
         }
 
@@ -103,11 +103,11 @@ void csvOfOneMinute (benchmark::State& state)
         callbacks.reading = [&] (const AnalysedReading& reading)
         { bytes += (size_t) csv::row (reading).getNumBytesAsUTF8(); };
 
-        const auto error = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
+        const auto outcome = analyseAudioFile (file.getFullPathName(), file.getFileName(), {}, callbacks);
 
-        if (error.isNotEmpty())
+        if (! outcome.isDone())
         {
-            state.SkipWithError (error.toRawUTF8());
+            state.SkipWithError (outcome.reason.toRawUTF8());
             return;
         }
 

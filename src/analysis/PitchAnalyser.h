@@ -73,6 +73,13 @@ public:
     static constexpr int decimatedRingSize = 2048;
     static constexpr int maxLagCount = 512;
 
+    /** The refinement searches the coarse period +- (D + 1) full-rate samples
+        at a decimation D, 2 D + 3 lags, in a table of this many; where that
+        band does not fit (D from 39, sample rates from about 462 kHz) the
+        coarse period stands, which reads several cents sharp. */
+    static constexpr int maxRefinementLags = 80;
+    static constexpr bool refinesPeriodAt (int decimation) noexcept { return 2 * decimation + 3 < maxRefinementLags; }
+
     PitchAnalyser();
 
     /** [stopped] Derives decimation, lag range, ring length and filters from
@@ -93,6 +100,9 @@ public:
     /** [stopped] Stores secondsPerReading for the prepared rate, clears the
         run of cents and publishes (0, 0). Leaves the history alone. */
     void resetPublication() noexcept;
+
+    /** [stopped] Whether the prepared rate refines the coarse period. */
+    bool refinesPeriod() const noexcept { return refinesPeriodAt (decimation); }
 
     // Read by the user-interface threads.
     PublishedReading reading;

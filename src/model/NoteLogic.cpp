@@ -71,9 +71,19 @@ float findHeldFrequency (const PitchAnalyser& analyser) noexcept
     return 0.0f;
 }
 
+double noteNumberOf (double frequency, int a4) noexcept
+{
+    return 12.0 * std::log2 (frequency / (double) a4) + 69.0;
+}
+
+double frequencyOfNote (double noteNumber, double a4) noexcept
+{
+    return a4 * std::pow (2.0, (noteNumber - 69.0) / 12.0);
+}
+
 NoteAndCents noteFromFrequency (double frequency, int a4) noexcept
 {
-    const double m = 12.0 * std::log2 (frequency / (double) a4) + 69.0;
+    const double m = noteNumberOf (frequency, a4);
 
     // Keeps the conversion to int defined for frequencies outside the
     // callers' contract (0, negative, infinite or NaN).

@@ -38,6 +38,15 @@ float findDisplayFrequency (const PitchAnalyser& analyser) noexcept;
     not usable, for a view that no longer counts the live reading at all. */
 float findHeldFrequency (const PitchAnalyser& analyser) noexcept;
 
+/** [any thread] The pitch of a frequency in Hz as a continuous note number
+    in equal temperament against a reference A4 in Hz (69 = A4, one per
+    semitone). Not finite for a frequency that is not positive. */
+double noteNumberOf (double frequency, int a4) noexcept;
+
+/** [any thread] The frequency in Hz of a continuous note number against a
+    reference A4 in Hz: the inverse of noteNumberOf. */
+double frequencyOfNote (double noteNumber, double a4) noexcept;
+
 /** [any thread] Note and cents of a frequency in Hz against a reference A4 in
     Hz; callers pass frequency > 0 and a4 >= lowestA4. Input that yields no finite
     note number gives note 0 at 0 cents. */

@@ -1,6 +1,7 @@
 #include "paint/HistoryReadings.h"
 
 #include "model/DisplayRules.h"
+#include "model/NoteLogic.h"
 
 #include <atomic>
 #include <cmath>
@@ -39,7 +40,7 @@ void HistoryReadings::read (const PitchAnalyser& analyser, int a4) noexcept
         if (entry.confidence >= unstableConfidence && entry.frequency > 0.0f)
         {
             usable = true;
-            semitones = 12.0 * std::log2 ((double) entry.frequency / (double) a4) + 69.0;
+            semitones = noteNumberOf ((double) entry.frequency, a4);
 
             if (! std::isfinite (semitones))
                 semitones = std::numeric_limits<double>::quiet_NaN();

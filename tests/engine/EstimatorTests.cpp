@@ -226,6 +226,7 @@ TEST (Estimator, AboveAbout461kHzTheCoarsePeriodStands)
             const double refined = PitchAnalyserTestAccess::refineForMatch (analyser, c.sampleRate / frequency,
                                                                             quality);
             EXPECT_EQ (refined > 0.0, c.refines);
+            EXPECT_EQ (analyser.refinesPeriod(), c.refines);
         }
 }
 

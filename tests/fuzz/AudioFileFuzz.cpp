@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     };
 
     // A file that fails gives its reason; one that opens may still fail later.
-    const auto error = analyseAudioFile (file.getFullPathName(), "fuzz", AnalysisSettings {}, callbacks);
+    const auto outcome = analyseAudioFile (file.getFullPathName(), "fuzz", AnalysisSettings {}, callbacks);
 
-    if (error.isEmpty() && ! opened)
+    if (outcome.isDone() && ! opened)
         std::abort();
 
     return 0;

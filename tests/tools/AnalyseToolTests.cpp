@@ -2,6 +2,7 @@
 // against the engine driven in process, its report, its inputs and its errors.
 #include <gtest/gtest.h>
 
+#include "FileAnalysis.h"
 #include "PitchPlot.h"
 #include "ToolTestSupport.h"
 #include <juce_graphics/juce_graphics.h>
@@ -10,6 +11,7 @@
 #include "model/NoteLogic.h"
 #include "model/Utf8.h"
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <thread>
@@ -34,36 +36,6 @@ std::vector<float> noteSequence (double sampleRate, const std::vector<ToneSpec>&
     }
 
     return samples;
-}
-
-/** The report's note lines: those after a heading that hold a time range. */
-juce::StringArray noteLinesOf (const ToolResult& result)
-{
-    juce::StringArray lines;
-
-    for (const auto& line : result.outLines())
-        if (line.startsWith ("  ") && line.contains (utf8 (u8"\u2013")))
-            lines.add (line);
-
-    return lines;
-}
-
-/** The cents figure of a note line, read back into a number. */
-double centsOf (const juce::String& line)
-{
-    auto tokens = juce::StringArray::fromTokens (line, " ", "");
-    tokens.removeEmptyStrings();
-    const auto index = tokens.indexOf ("ct");
-    return index > 0 ? tokens[index - 1].replace (utf8 (u8"\u2212"), "-").replace (",", ".").getDoubleValue()
-                     : std::nan ("");
-}
-
-/** The note name of a note line: the word before its cents. */
-juce::String noteOf (const juce::String& line)
-{
-    auto tokens = juce::StringArray::fromTokens (line, " ", "");
-    tokens.removeEmptyStrings();
-    return tokens[tokens.indexOf ("ct") - 2];
 }
 
 class AnalyseTool : public ::testing::Test
@@ -451,16 +423,8 @@ TEST_F (AnalyseTool, ReadsEveryCommonFormat)
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (writeAudioFile (scratch.file (c.name), c.kind, 48000.0, { samples }));
-        const auto result = run ({ "--lang", "en", c.name });
-        ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_TRUE (result.err.isEmpty()) << result.err;
-        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz"))
-            << result.out;
-
-        const auto notes = noteLinesOf (result);
-        ASSERT_EQ (notes.size(), 1) << result.out;
-        EXPECT_EQ (noteOf (notes[0]), "A3");
-        EXPECT_NEAR (centsOf (notes[0]), 10.0, c.centsTolerance);
+        expectOneNoteReport (run ({ "--lang", "en", c.name }),
+                             juce::String (c.name) + " (" + c.formatName + ", 48000 Hz", "A3", 10.0, c.centsTolerance);
     }
 }
 
@@ -513,16 +477,8 @@ TEST_F (AnalyseTool, ReadsPhonesAndVideosThroughFfmpeg)
         arguments.add (juce::String ("@") + c.name);
         ASSERT_TRUE (runFfmpeg (arguments, scratch.folder));
 
-        const auto result = run ({ "--lang", "en", c.name });
-        ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_TRUE (result.err.isEmpty()) << result.err;
-        EXPECT_TRUE (result.outLines()[0].startsWith (juce::String (c.name) + " (" + c.formatName + ", 48000 Hz"))
-            << result.out;
-
-        const auto notes = noteLinesOf (result);
-        ASSERT_EQ (notes.size(), 1) << result.out;
-        EXPECT_EQ (noteOf (notes[0]), "A3");
-        EXPECT_NEAR (centsOf (notes[0]), 10.0, 1.0);
+        expectOneNoteReport (run ({ "--lang", "en", c.name }),
+                             juce::String (c.name) + " (" + c.formatName + ", 48000 Hz", "A3", 10.0, 1.0);
     }
 
     // An MP3 with a damaged stretch: the decoder resynchronises, the notes
@@ -1466,4 +1422,46 @@ TEST_F (AnalyseTool, PlotDrawsThePitchInThePluginsColours)
     EXPECT_EQ (unwritable.exitCode, 2);
     EXPECT_TRUE (unwritable.err.contains ("no folder 'no/such/folder'")) << unwritable.err;
     EXPECT_TRUE (unwritable.out.isEmpty()) << unwritable.out;
+}
+
+//==============================================================================
+// In process, an analysis ends in one of three ways: done, refused with a
+// reason that leaves the file name out, or cancelled before any reading once
+// the cancel flag is set.
+TEST_F (AnalyseTool, AnalysisEndsDoneRefusedOrCancelled)
+{
+    ASSERT_TRUE (writeAudioFile (scratch.file ("tone.wav"), FileKind::wav16, 48000.0,
+                                 { noteSequence (48000.0, { { 57, 0.0 } }) }));
+    std::atomic<bool> cancel { false };
+    AnalysisSettings settings;
+    settings.cancel = &cancel;
+    using Kind = AnalysisOutcome::Kind;
+
+    struct OutcomeCase
+    {
+        Kind kind;
+        const char* name;
+        bool cancelled;
+    };
+
+    const OutcomeCase cases[] = {
+        { Kind::done, "tone.wav", false },
+        { Kind::cancelled, "tone.wav", true },
+        { Kind::refused, "missing.wav", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + (c.cancelled ? " cancelled" : ""));
+        cancel = c.cancelled;
+        int readings = 0;
+        FileAnalysisCallbacks callbacks;
+        callbacks.reading = [&readings] (const AnalysedReading&) { ++readings; };
+
+        const auto outcome = analyseAudioFile (scratch.file (c.name).getFullPathName(), c.name, settings, callbacks);
+        EXPECT_EQ (outcome.kind, c.kind);
+        EXPECT_EQ (readings > 0, c.kind == Kind::done);
+        EXPECT_EQ (outcome.reason.isNotEmpty(), c.kind == Kind::refused) << outcome.reason;
+        EXPECT_FALSE (outcome.reason.contains (c.name)) << outcome.reason;
+    }
 }

@@ -1,5 +1,9 @@
 #include "ToolTestSupport.h"
 
+#include "model/Utf8.h"
+
+#include <gtest/gtest.h>
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -221,6 +225,47 @@ void appendSilence (std::vector<float>& samples, double sampleRate, double secon
 {
     samples.insert (samples.end(), (size_t) std::lround (seconds * sampleRate), 0.0f);
 }
+
+juce::StringArray noteLinesOf (const ToolResult& result)
+{
+    juce::StringArray lines;
+
+    for (const auto& line : result.outLines())
+        if (line.startsWith ("  ") && line.contains (utf8 (u8"\u2013")))
+            lines.add (line);
+
+    return lines;
+}
+
+double centsOf (const juce::String& line)
+{
+    auto tokens = juce::StringArray::fromTokens (line, " ", "");
+    tokens.removeEmptyStrings();
+    const auto index = tokens.indexOf ("ct");
+    return index > 0 ? tokens[index - 1].replace (utf8 (u8"\u2212"), "-").replace (",", ".").getDoubleValue()
+                     : std::nan ("");
+}
+
+juce::String noteOf (const juce::String& line)
+{
+    auto tokens = juce::StringArray::fromTokens (line, " ", "");
+    tokens.removeEmptyStrings();
+    return tokens[tokens.indexOf ("ct") - 2];
+}
+
+void expectOneNoteReport (const ToolResult& result, const juce::String& headingStart, const juce::String& note,
+                          double cents, double centsTolerance)
+{
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.err.isEmpty()) << result.err;
+    EXPECT_TRUE (result.outLines()[0].startsWith (headingStart)) << result.out;
+
+    const auto notes = noteLinesOf (result);
+    ASSERT_EQ (notes.size(), 1) << result.out;
+    EXPECT_EQ (noteOf (notes[0]), note);
+    EXPECT_NEAR (centsOf (notes[0]), cents, centsTolerance);
+}
+
 bool runFfmpeg (const juce::StringArray& arguments, const juce::File& folder)
 {
     // "@name" stands for the file `name` in the folder.

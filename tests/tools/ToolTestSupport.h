@@ -26,6 +26,21 @@ struct ToolResult
 ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory, int stderrTerminal = -1,
                     const juce::File& standardInput = {}, int stdoutTerminal = -1);
 
+/** The report's note lines: those after a heading that hold a time range. */
+juce::StringArray noteLinesOf (const ToolResult& result);
+
+/** The cents figure of a note line, read back into a number. */
+double centsOf (const juce::String& line);
+
+/** The note name of a note line: the word before its cents. */
+juce::String noteOf (const juce::String& line);
+
+/** Expects a clean run (exit code 0, nothing on stderr) whose report heading
+    starts with `headingStart` and which holds one note: `note` at `cents`,
+    within `centsTolerance`. */
+void expectOneNoteReport (const ToolResult& result, const juce::String& headingStart, const juce::String& note,
+                          double cents, double centsTolerance);
+
 /** Starts the built tool without waiting: stdout to `outFile`, stderr to
     `stderrTerminal`. Returns the child's process id, or -1. */
 int startTool (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::File& outFile,

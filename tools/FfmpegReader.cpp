@@ -1,4 +1,4 @@
-#include "FfmpegDecoder.h"
+#include "FfmpegReader.h"
 
 #include "ToolTexts.h"
 
@@ -44,12 +44,11 @@ juce::String codecNameOf (AVCodecID id)
     const juce::String name (avcodec_get_name (id));
     return name.startsWith ("pcm_") ? juce::String ("PCM") : name.toUpperCase();
 }
-} // namespace
 
 //==============================================================================
 /** One pass over the file: the demuxer on the bytes, the decoder of the first
     audio stream, and the conversion of its frames to interleaved floats. */
-struct FfmpegDecoder::Stream
+struct Stream
 {
     enum class Failure
     {
@@ -60,7 +59,7 @@ struct FfmpegDecoder::Stream
         broken
     };
 
-    ByteReader reader;
+    std::shared_ptr<ByteSource> bytes;
     juce::int64 length = 0, position = 0;
 
     AVIOContext* io = nullptr;
@@ -83,7 +82,7 @@ struct FfmpegDecoder::Stream
     double packetSeconds = 0.0;
     std::vector<double> damagedTimes;
 
-    Stream (ByteReader source, juce::int64 sourceLength) : reader (std::move (source)), length (sourceLength) {}
+    explicit Stream (std::shared_ptr<ByteSource> source) : bytes (std::move (source)), length (bytes->getLength()) {}
 
     ~Stream()
     {
@@ -103,7 +102,7 @@ struct FfmpegDecoder::Stream
     static int readBytes (void* opaque, uint8_t* destination, int size)
     {
         auto& s = *static_cast<Stream*> (opaque);
-        const auto n = s.reader (s.position, destination, size);
+        const auto n = s.bytes->readAt (s.position, destination, size);
 
         if (n <= 0)
             return AVERROR_EOF;
@@ -130,6 +129,20 @@ struct FfmpegDecoder::Stream
     }
 
     Failure open()
+    {
+        const auto demuxer = openDemuxer();
+
+        if (demuxer != Failure::none)
+            return demuxer;
+
+        if (! findAudioStream())
+            return Failure::noAudioStream;
+
+        return openDecoder();
+    }
+
+    /** The demuxer on the bytes, with the stream information read. */
+    Failure openDemuxer()
     {
         constexpr int bufferSize = 1 << 15;
         auto* buffer = static_cast<unsigned char*> (av_malloc (bufferSize));
@@ -159,6 +172,13 @@ struct FfmpegDecoder::Stream
         if (avformat_find_stream_info (format, nullptr) < 0)
             return Failure::broken;
 
+        return Failure::none;
+    }
+
+    /** Picks the first audio stream and discards the others; false when
+        there is none. */
+    bool findAudioStream()
+    {
         for (unsigned i = 0; i < format->nb_streams; ++i)
         {
             const bool audio = format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
@@ -170,9 +190,11 @@ struct FfmpegDecoder::Stream
                 format->streams[i]->discard = AVDISCARD_ALL;
         }
 
-        if (streamIndex < 0)
-            return Failure::noAudioStream;
+        return streamIndex >= 0;
+    }
 
+    Failure openDecoder()
+    {
         const auto* parameters = format->streams[streamIndex]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder (parameters->codec_id);
 
@@ -244,38 +266,7 @@ struct FfmpegDecoder::Stream
 
             if (received == 0)
             {
-                // The first frame settles the rate and the channels: some
-                // streams (HE-AAC) announce those of their core before it.
-                if (! settled && frame->sample_rate > 0 && frame->ch_layout.nb_channels > 0
-                    && frame->ch_layout.nb_channels <= 64)
-                {
-                    rate = frame->sample_rate;
-                    channels = frame->ch_layout.nb_channels;
-                    settled = true;
-                }
-
-                const bool usable = frame->nb_samples > 0 && frame->sample_rate == rate
-                                 && frame->ch_layout.nb_channels == channels && prepareConverter (*frame);
-
-                if (! usable)
-                {
-                    // A frame that changes the stream's rate or channels
-                    // midway cannot be read as the same file.
-                    noteDamage (packetSeconds);
-                    av_frame_unref (frame);
-                    continue;
-                }
-
-                pending.resize ((size_t) frame->nb_samples * (size_t) channels);
-                pendingRead = 0;
-                auto* out = reinterpret_cast<uint8_t*> (pending.data());
-                const int converted = swr_convert (resampler, &out, frame->nb_samples,
-                                                   const_cast<const uint8_t**> (frame->extended_data),
-                                                   frame->nb_samples);
-                av_frame_unref (frame);
-                pending.resize ((size_t) juce::jmax (0, converted) * (size_t) channels);
-
-                if (! pending.empty())
+                if (convertFrame())
                     return true;
 
                 continue;
@@ -287,39 +278,81 @@ struct FfmpegDecoder::Stream
             if (received != AVERROR (EAGAIN))
                 noteDamage (packetSeconds);
 
-            if (av_read_frame (format, packet) < 0)
-            {
-                draining = true;
-                avcodec_send_packet (codec, nullptr);
-                continue;
-            }
-
-            if (packet->stream_index != streamIndex)
-            {
-                av_packet_unref (packet);
-                continue;
-            }
-
-            const auto* s = format->streams[streamIndex];
-
-            if (packet->pts != AV_NOPTS_VALUE)
-                packetSeconds = (double) (packet->pts - (s->start_time != AV_NOPTS_VALUE ? s->start_time : 0))
-                              * av_q2d (s->time_base);
-
-            if (rawStream && packet->pos >= 0)
-            {
-                if (expectedPosition >= 0 && packet->pos != expectedPosition)
-                    noteDamage (packetSeconds);
-
-                expectedPosition = packet->pos + packet->size;
-            }
-
-            const int sent = avcodec_send_packet (codec, packet);
-            av_packet_unref (packet);
-
-            if (sent < 0 && sent != AVERROR (EAGAIN))
-                noteDamage (packetSeconds);
+            sendNextPacket();
         }
+    }
+
+    /** Converts the frame just received into `pending`; false when it gave
+        nothing to read. */
+    bool convertFrame()
+    {
+        // The first frame settles the rate and the channels: some
+        // streams (HE-AAC) announce those of their core before it.
+        if (! settled && frame->sample_rate > 0 && frame->ch_layout.nb_channels > 0
+            && frame->ch_layout.nb_channels <= 64)
+        {
+            rate = frame->sample_rate;
+            channels = frame->ch_layout.nb_channels;
+            settled = true;
+        }
+
+        const bool usable = frame->nb_samples > 0 && frame->sample_rate == rate
+                         && frame->ch_layout.nb_channels == channels && prepareConverter (*frame);
+
+        if (! usable)
+        {
+            // A frame that changes the stream's rate or channels
+            // midway cannot be read as the same file.
+            noteDamage (packetSeconds);
+            av_frame_unref (frame);
+            return false;
+        }
+
+        pending.resize ((size_t) frame->nb_samples * (size_t) channels);
+        pendingRead = 0;
+        auto* out = reinterpret_cast<uint8_t*> (pending.data());
+        const int converted = swr_convert (resampler, &out, frame->nb_samples,
+                                           const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
+        av_frame_unref (frame);
+        pending.resize ((size_t) juce::jmax (0, converted) * (size_t) channels);
+        return ! pending.empty();
+    }
+
+    /** Gives the decoder the stream's next packet, or the end of the stream. */
+    void sendNextPacket()
+    {
+        if (av_read_frame (format, packet) < 0)
+        {
+            draining = true;
+            avcodec_send_packet (codec, nullptr);
+            return;
+        }
+
+        if (packet->stream_index != streamIndex)
+        {
+            av_packet_unref (packet);
+            return;
+        }
+
+        const auto* s = format->streams[streamIndex];
+
+        if (packet->pts != AV_NOPTS_VALUE)
+            packetSeconds = (double) (packet->pts - (s->start_time != AV_NOPTS_VALUE ? s->start_time : 0))
+                          * av_q2d (s->time_base);
+
+        if (rawStream && packet->pos >= 0)
+        {
+            if (expectedPosition >= 0 && packet->pos != expectedPosition)
+                noteDamage (packetSeconds);
+
+            expectedPosition = packet->pos + packet->size;
+        }
+
+        const int sent = avcodec_send_packet (codec, packet);
+        av_packet_unref (packet);
+
+        if (sent < 0 && sent != AVERROR (EAGAIN))
+            noteDamage (packetSeconds);
     }
 
     int read (float* destination, int count)
@@ -343,86 +376,156 @@ struct FfmpegDecoder::Stream
     }
 };
 
-//==============================================================================
-FfmpegDecoder::FfmpegDecoder() = default;
-FfmpegDecoder::~FfmpegDecoder() = default;
-
-juce::String FfmpegDecoder::open (ByteReader reader, juce::int64 length, const juce::String& displayName, bool english)
+/** The container's name: what the demuxer found, told apart by its brand,
+    its streams and the file's extension. */
+juce::String containerNameOf (const AVFormatContext& format, const juce::String& displayName)
 {
-    silenceLibraries();
-    byteReader = std::move (reader);
-    byteLength = length;
-
-    // A first pass decodes the whole stream: containers give their length
-    // only roughly, if at all, and the damaged stretches are reported before
-    // the analysis starts.
-    auto first = std::make_unique<Stream> (byteReader, byteLength);
-
-    switch (first->open())
-    {
-        case Stream::Failure::none: break;
-        case Stream::Failure::notAudio: return {};
-        case Stream::Failure::noAudioStream: return toolText (ToolText::noAudioStream, english);
-        case Stream::Failure::noDecoder:
-            return toolText (ToolText::unknownCodec, english,
-                             { codecNameOf (first->format->streams[first->streamIndex]->codecpar->codec_id) });
-        case Stream::Failure::broken:
-        default: return toolText (ToolText::damaged, english);
-    }
-
-    std::vector<float> scratch ((size_t) 4096 * (size_t) first->channels);
-
-    for (int got; (got = first->read (scratch.data(), 4096)) > 0;)
-        frames += got;
-
-    damagedTimes = first->damagedTimes;
-
-    // The name: container, codec and, when there are several, which stream.
-    const juce::String demuxer (first->format->iformat->name);
-    const auto* brand = av_dict_get (first->format->metadata, "major_brand", nullptr, 0);
+    const juce::String demuxer (format.iformat->name);
+    const auto* brand = av_dict_get (format.metadata, "major_brand", nullptr, 0);
     const juce::String majorBrand (brand != nullptr ? brand->value : "");
     bool hasVideo = false;
 
-    for (unsigned i = 0; i < first->format->nb_streams; ++i)
-        hasVideo = hasVideo || first->format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-
-    juce::String container;
+    for (unsigned i = 0; i < format.nb_streams; ++i)
+        hasVideo = hasVideo || format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
 
     if (demuxer.startsWith ("mov,"))
-        container = majorBrand.startsWith ("qt") ? "MOV" : majorBrand.startsWith ("M4A") || ! hasVideo ? "M4A" : "MP4";
-    else if (demuxer.startsWith ("matroska"))
-        container = displayName.endsWithIgnoreCase (".webm") || majorBrand == "webm" ? "WebM" : "Matroska";
-    else if (demuxer == "asf")
-        container = hasVideo ? "ASF" : "WMA";
-    else if (demuxer == "mp3")
-        container = "MP3";
-    else if (demuxer == "aac")
-        container = "AAC";
-    else
-        container = juce::String (first->format->iformat->name).upToFirstOccurrenceOf (",", false, false).toUpperCase();
+        return majorBrand.startsWith ("qt") ? "MOV" : majorBrand.startsWith ("M4A") || ! hasVideo ? "M4A" : "MP4";
 
-    const auto codecName = codecNameOf (first->format->streams[first->streamIndex]->codecpar->codec_id);
-    formatName = container == codecName ? container : container + ", " + codecName;
+    if (demuxer.startsWith ("matroska"))
+        return displayName.endsWithIgnoreCase (".webm") || majorBrand == "webm" ? "WebM" : "Matroska";
 
-    if (first->audioStreams > 1)
-        formatName << toolText (ToolText::audioStreamOneOf, english, { juce::String (first->audioStreams) });
+    if (demuxer == "asf")
+        return hasVideo ? "ASF" : "WMA";
 
-    sampleRate = first->rate;
-    channels = first->channels;
-    first.reset();
+    if (demuxer == "mp3")
+        return "MP3";
 
-    auto second = std::make_unique<Stream> (byteReader, byteLength);
+    if (demuxer == "aac")
+        return "AAC";
 
-    if (second->open() != Stream::Failure::none)
-        return toolText (ToolText::damaged, english);
-
-    stream = std::move (second);
-    return {};
+    return demuxer.upToFirstOccurrenceOf (",", false, false).toUpperCase();
 }
 
-int FfmpegDecoder::read (float* destination, int count)
+//==============================================================================
+class FfmpegReader : public AudioReader
 {
-    return stream != nullptr ? stream->read (destination, count) : 0;
+public:
+    FfmpegReader (std::shared_ptr<ByteSource> source, bool inEnglish) : bytes (std::move (source)), english (inEnglish)
+    {
+    }
+
+    /** Returns an empty string, or the reason why the bytes cannot be
+        decoded; an empty string and no stream when FFmpeg does not recognise
+        them either. */
+    juce::String open (const juce::String& displayName)
+    {
+        silenceLibraries();
+
+        // A first pass decodes the whole stream: containers give their length
+        // only roughly, if at all, and the damaged stretches are reported
+        // before the analysis starts.
+        Stream first (bytes);
+
+        switch (first.open())
+        {
+            case Stream::Failure::none: break;
+            case Stream::Failure::notAudio: return {};
+            case Stream::Failure::noAudioStream: return toolText (ToolText::noAudioStream, english);
+            case Stream::Failure::noDecoder:
+                return toolText (ToolText::unknownCodec, english,
+                                 { codecNameOf (first.format->streams[first.streamIndex]->codecpar->codec_id) });
+            case Stream::Failure::broken:
+            default: return toolText (ToolText::damaged, english);
+        }
+
+        measure (first);
+        name (first, displayName);
+
+        auto second = std::make_unique<Stream> (bytes);
+
+        if (second->open() != Stream::Failure::none)
+            return toolText (ToolText::damaged, english);
+
+        stream = std::move (second);
+        return {};
+    }
+
+    bool isOpen() const { return stream != nullptr; }
+
+    double getSampleRate() const override { return sampleRate; }
+    int getNumChannels() const override { return channels; }
+    juce::int64 getLengthInFrames() const override { return frames; }
+    juce::String getFormatName() const override { return formatName; }
+
+    juce::StringArray describeProblems() override
+    {
+        if (damagedTimes.empty())
+            return {};
+
+        juce::StringArray at;
+
+        for (size_t i = 0; i < damagedTimes.size() && i < 5; ++i)
+            at.add (secondsText (damagedTimes[i], english));
+
+        if (damagedTimes.size() > 5)
+            at.add (toolText (ToolText::moreTimes, english, { juce::String ((int) damagedTimes.size() - 5) }));
+
+        return { toolText (ToolText::damagedAt, english, { at.joinIntoString (", ") }) };
+    }
+
+    bool seek (juce::int64) override { return false; }
+
+    juce::int64 read (float* destination, juce::int64 count) override
+    {
+        return (juce::int64) stream->read (destination, (int) count);
+    }
+
+private:
+    /** Decodes the whole of `first`: its length, where it is damaged, and
+        the rate and channels its first frame settled. */
+    void measure (Stream& first)
+    {
+        std::vector<float> scratch ((size_t) 4096 * (size_t) first.channels);
+
+        for (int got; (got = first.read (scratch.data(), 4096)) > 0;)
+            frames += got;
+
+        damagedTimes = first.damagedTimes;
+        sampleRate = first.rate;
+        channels = first.channels;
+    }
+
+    /** The container, the codec and, when there are several, which stream. */
+    void name (const Stream& first, const juce::String& displayName)
+    {
+        const auto container = containerNameOf (*first.format, displayName);
+        const auto codecName = codecNameOf (first.format->streams[first.streamIndex]->codecpar->codec_id);
+        formatName = container == codecName ? container : container + ", " + codecName;
+
+        if (first.audioStreams > 1)
+            formatName << toolText (ToolText::audioStreamOneOf, english, { juce::String (first.audioStreams) });
+    }
+
+    std::shared_ptr<ByteSource> bytes;
+    bool english;
+    std::unique_ptr<Stream> stream;
+    juce::int64 frames = 0;
+    double sampleRate = 0.0;
+    int channels = 0;
+    juce::String formatName;
+    std::vector<double> damagedTimes;
+};
+} // namespace
+
+ReaderOpening openWithFfmpeg (const std::shared_ptr<ByteSource>& bytes, const juce::String& displayName, bool english)
+{
+    auto reader = std::make_unique<FfmpegReader> (bytes, english);
+    auto refusal = reader->open (displayName);
+
+    if (! reader->isOpen())
+        return { nullptr, refusal };
+
+    return { std::move (reader), {} };
 }
 
 bool prefersFfmpeg (const unsigned char* b, size_t count)
