@@ -712,14 +712,13 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
 
         // The host's other threads: state saved and restored, and the A4
         // parameter moved from the controller, all while audio runs.
-        std::atomic<bool> audioDone { false };
+        std::atomic<bool> audioDone { false }, otherStarted { false };
         std::thread other (
             [&]
             {
-                int step = 0;
-
-                while (! audioDone.load())
+                for (int step = 0; step == 0 || ! audioDone.load();)
                 {
+                    otherStarted = true;
                     MemoryStream stream;
                     plugin.instance.component->getState (&stream);
                     stream.position = 0;
@@ -732,6 +731,11 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
         std::thread audioThread (
             [&]
             {
+                // Not before the other thread is under way, however late a
+                // busy machine starts it.
+                while (! otherStarted.load())
+                    std::this_thread::yield();
+
                 for (const int n : blockSizes ((unsigned) rate))
                     audio.process (n, findings);
 
@@ -1256,12 +1260,14 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
 
         // The host saves the state while audio runs, as LV2 allows, and
         // draws the inline display at strip widths, as Ardour's GUI thread does.
-        std::atomic<bool> audioDone { false };
+        std::atomic<bool> audioDone { false }, otherStarted { false };
         std::thread other (
             [&]
             {
-                for (uint32_t width = 60; ! audioDone.load(); width = width >= 200 ? 60 : width + 35)
+                for (uint32_t width = 60, round = 0; round == 0 || ! audioDone.load();
+                     width = width >= 200 ? 60 : width + 35, ++round)
                 {
+                    otherStarted = true;
                     StoredState snapshot;
                     state->save (instance, storeValue, &snapshot, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                                  host.instanceFeatures());
@@ -1275,6 +1281,11 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
         std::thread audioThread (
             [&]
             {
+                // Not before the other thread is under way, however late a
+                // busy machine starts it.
+                while (! otherStarted.load())
+                    std::this_thread::yield();
+
                 for (const int n : blockSizes ((unsigned) rate + 1))
                     audio.run (n, findings);
 
