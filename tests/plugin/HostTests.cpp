@@ -339,12 +339,19 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
             break;
 
         // Open while the audio thread processes a few blocks, counted rather
-        // than timed: a busy machine can hold either thread back for longer
-        // than any fixed wait.
+        // than timed, and until the host's window has taken the plug-in's
+        // size (the LV2 host learns it from the embedded window): a busy
+        // machine can hold any of them back for longer than a fixed wait.
         const int blocksBefore = blocks.load();
+        const auto hostSized = [&]
+        {
+            bool sized = false;
+            onMessageThread ([&] { sized = editor->getLocalBounds() == juce::Rectangle<int> (640, 400); });
+            return sized;
+        };
         pumpMessages (60);
 
-        for (int waits = 0; blocks.load() - blocksBefore < blocksPerEditor && waits < 3000; ++waits)
+        for (int waits = 0; (blocks.load() - blocksBefore < blocksPerEditor || ! hostSized()) && waits < 3000; ++waits)
             pumpMessages (10);
 
         if (blocks.load() - blocksBefore < blocksPerEditor)
