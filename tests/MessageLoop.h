@@ -23,12 +23,17 @@ template <typename Function> void onMessageThread (Function&& fn)
     done.wait();
 }
 
-/** Gives the message thread time for timers and posted callbacks, then waits
-    until it has delivered everything posted to it so far. */
+/** Gives the message thread time for timers, then waits until it has
+    delivered everything posted to it so far, and what those messages post in
+    turn, up to ten steps deep: each round trip is posted only after the one
+    before ran, so it queues behind what that step posted, however late a
+    busy machine runs the message thread. */
 inline void pumpMessages (int milliseconds = 20)
 {
     juce::Thread::sleep (milliseconds);
-    onMessageThread ([] {});
+
+    for (int step = 0; step < 10; ++step)
+        onMessageThread ([] {});
 }
 
 /** Runs every test on a thread of its own while the calling thread, which

@@ -7,13 +7,13 @@
 
 # startXvfb SCREEN: Xvfb on the first free display number, as it reports
 # it, with a screen such as 1280x1024x24; sets xvfbPid and exports DISPLAY.
-# Fails when no display came up within 10 s (see $work/xvfb.log).
+# Fails when no display came up within 30 s (see $work/xvfb.log).
 startXvfb()
 {
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
     xvfbPid=$!
     local attempt
-    for attempt in $(seq 100); do
+    for attempt in $(seq 300); do
         [ -s "$work/display" ] && break
         sleep 0.1
     done
@@ -23,12 +23,12 @@ startXvfb()
 }
 
 # startJack: jackd on its dummy driver, 48 kHz, 256 frames; sets jackPid.
-# Fails when the server does not answer within 10 s (see $work/jackd.log).
+# Fails when the server does not answer within 30 s (see $work/jackd.log).
 startJack()
 {
     jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     jackPid=$!
-    jack_wait --wait --timeout 10 > /dev/null
+    jack_wait --wait --timeout 30 > /dev/null
 }
 
 # lv2Uri [CMAKELISTS]: the plug-in's LV2 URI, from the one place that sets

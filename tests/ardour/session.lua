@@ -55,6 +55,26 @@ else
 end
 assert(session, "no session")
 
+-- Waits until done() holds, looking every 10 ms, for a minute at most (a
+-- busy machine runs the backend's cycles late); returns done().
+local function waitUntil(done)
+	for _ = 1, 6000 do
+		if done() then
+			return true
+		end
+		ARDOUR.LuaAPI.usleep(10000)
+	end
+	return done()
+end
+
+-- Waits until the engine has run samples more of its cycles: counted, so
+-- that what the process thread hands on happens however late they come.
+local function runCycles(samples)
+	local from = AudioEngine:processed_samples()
+	check(waitUntil(function() return AudioEngine:processed_samples() - from >= samples end),
+	      string.format("the engine ran %d samples", samples))
+end
+
 local function tracks()
 	local list = {}
 	for _, l in ipairs(layouts) do
@@ -141,12 +161,23 @@ if phase == "create" then
 		track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 	end
 
-	-- About a second of the backend's noise on every track.
+	-- A second of the backend's noise on every track, counted in the
+	-- transport's samples.
 	session:maybe_enable_record(false)
 	session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-	ARDOUR.LuaAPI.usleep(1000000)
+	check(waitUntil(function() return session:transport_sample() >= 48000 end), "the transport rolled a second")
 	session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-	ARDOUR.LuaAPI.usleep(500000)
+	check(waitUntil(function()
+		if not session:transport_stopped() then
+			return false
+		end
+		for _, entry in ipairs(tracks()) do
+			if onlyRegion(entry.track) == nil then
+				return false
+			end
+		end
+		return true
+	end), "the transport stopped and every track holds its recording")
 	session:disable_record(false, false)
 
 	for _, entry in ipairs(tracks()) do
@@ -167,7 +198,7 @@ if phase == "create" then
 		check(not plugin:isnil(), name .. ": the " .. format .. " plug-in is found")
 		check(track:add_processor_by_index(plugin, 0, nil, true) == 0, name .. ": inserted")
 	end
-	ARDOUR.LuaAPI.usleep(200000)
+	runCycles(9600)
 
 	for _, entry in ipairs(tracks()) do
 		local name, channels, strict = entry.layout[1], entry.layout[2], entry.layout[3]
@@ -184,11 +215,11 @@ if phase == "create" then
 		control:set_value(hostValueFor(432), PBD.GroupControlDisposition.NoGroup)
 		check(math.abs(control:get_value() - hostValueFor(432)) < 1e-6, name .. ": A4 set to 432 through Ardour")
 	end
-	ARDOUR.LuaAPI.usleep(300000)   -- lets the audio thread hand the change to the plug-in
+	runCycles(14400) -- the audio thread hands the change to the plug-in
 	session:save_state("", false, false, false, false, false)
 	finish()
 else
-	ARDOUR.LuaAPI.usleep(300000)
+	runCycles(14400)
 	for _, entry in ipairs(tracks()) do
 		local name = entry.layout[1]
 		checkBounce(entry, "after reopening")

@@ -53,9 +53,10 @@ clickAt() { xdotool mousemove "$1" "$2" click 1; park; }
 centreX() { local -n r=$1; echo $(( ex + r[0] + r[2] / 2 )); }
 centreY() { local -n r=$1; echo $(( ey + r[1] + r[3] / 2 )); }
 
-# waitFor10 NAME CONDITION...: screenshots into NAME until the condition holds
-# or 10 s have passed.
-waitFor10() { local name=$1; shift; waitFor "$name" 10 "$@"; }
+# waitFor30 NAME CONDITION...: screenshots into NAME until the condition holds
+# or 30 s have passed (a passing step takes well under a second; a busy
+# machine may take seconds).
+waitFor30() { local name=$1; shift; waitFor "$name" 30 "$@"; }
 
 valueIs() { same "$(crop "$1" "${valueButton[@]}")" "$2"; }
 valueIsNot() { ! same "$(crop "$1" "${valueButton[@]}")" "$2"; }
@@ -67,23 +68,23 @@ settingsLang() { grep -o 'name="lang" val="[0-9]*"' "$HOME/Ostrevalo/Orvintal.se
 #    its rounded corner.
 buttonDrawn() { [ "$(pixel 0-opened 392 14)" = "1F2A2B" ]; }
 park
-waitFor10 0-opened buttonDrawn
+waitFor30 0-opened buttonDrawn
 v440=$(crop 0-opened "${valueButton[@]}")
 english=$(crop 0-opened "${languageButton[@]}")
 
 # 1. "+" gives 441.
 clickAt "$(centreX upButton)" "$(centreY upButton)"
-waitFor10 1-plus valueIsNot 1-plus "$v440"
+waitFor30 1-plus valueIsNot 1-plus "$v440"
 v441=$(crop 1-plus "${valueButton[@]}")
 
 # 2. One wheel notch up over the value gives 442, one down returns to 441.
 xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click 4
 park
 notBefore() { valueIsNot 2-wheel-up "$v441" && valueIsNot 2-wheel-up "$v440"; }
-waitFor10 2-wheel-up notBefore
+waitFor30 2-wheel-up notBefore
 xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click 5
 park
-waitFor10 3-wheel-down valueIs 3-wheel-down "$v441"
+waitFor30 3-wheel-down valueIs 3-wheel-down "$v441"
 
 # 3. The list opens below the value button; its third item is 432 Hz. The
 #    list's background is the panel colour that the display behind it also
@@ -96,7 +97,7 @@ listRegionBefore=$(crop 0-opened "${listRegion[@]}")
 menuShownIn() { ! same "$(crop "$1" "${listRegion[@]}")" "$listRegionBefore"; }
 menuShown() { menuShownIn 4-list-open; }
 clickAt "$(centreX valueButton)" "$(centreY valueButton)"
-waitFor10 4-list-open menuShown
+waitFor30 4-list-open menuShown
 columnOf() { convert "$shots/$1.png" -crop "1x360+$(( ex + 485 ))+$(( ey + 38 ))" +repage "$work/column-$1.png"; }
 columnOf 4-list-open
 columnOf 0-opened
@@ -112,23 +113,23 @@ itemHeight=$(( (menuBottom - menuTop + 1) / 10 ))
 xdotool mousemove "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 )) sleep 0.3 click 1
 park
 different() { valueIsNot 5-list-432 "$v441" && valueIsNot 5-list-432 "$v440" && ! menuShownIn 5-list-432; }
-waitFor10 5-list-432 different
+waitFor30 5-list-432 different
 
 # Eight notches up from 432 must show exactly the picture of 440.
 xdotool mousemove "$(centreX valueButton)" "$(centreY valueButton)" click --repeat 8 --delay 30 4
 park
-waitFor10 6-back-to-440 valueIs 6-back-to-440 "$v440"
+waitFor30 6-back-to-440 valueIs 6-back-to-440 "$v440"
 
 # 4. The language button switches to Spanish: its code and the A4 prefix
 #    change at once, and the choice is stored as "lang" = 0.
 clickAt "$(centreX languageButton)" "$(centreY languageButton)"
 spanish() { languageIsNot 7-spanish "$english" && valueIsNot 7-spanish "$v440" && [ "$(settingsLang)" = "0" ]; }
-waitFor10 7-spanish spanish
+waitFor30 7-spanish spanish
 
 # A second click restores English and its exact picture.
 clickAt "$(centreX languageButton)" "$(centreY languageButton)"
 backToEnglish() { languageIs 8-english "$english" && valueIs 8-english "$v440" && [ "$(settingsLang)" = "1" ]; }
-waitFor10 8-english backToEnglish
+waitFor30 8-english backToEnglish
 
 alive
 echo "window test passed; screenshots in $shots"

@@ -374,6 +374,9 @@ TEST (Concurrency, AudioThreadPublishesWhileEveryReaderRuns)
     EXPECT_GE (editor.menusShown, 1);
     EXPECT_GE (editor.aboutBoxesShown, 1);
     EXPECT_GE (editor.tooltipsShown, 1);
+    // The tone's last reading stays: a tick after the audio thread's last
+    // block shows it, however late a busy machine brings that tick.
+    waitUntil ([&] { return std::abs (editor.getViewState().shownFrequency - 220.0) <= 2.0; }, 30000);
     onMessageThread (
         [&]
         {

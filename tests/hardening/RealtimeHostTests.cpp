@@ -102,20 +102,71 @@ double threadSeconds()
     activityWhile: the editor's timer and window, and the host's own loop. */
 double guiThreadShare = 0.0;
 
+/** How long the host waits at most for something it expects of an editor
+    (a paint, a size, a blank window). A loaded machine takes its time; an
+    editor that never does it fails only after this. */
+constexpr auto patience = std::chrono::seconds (30);
+
 /** The paints and display updates the editors report while pump runs for
-    duration. */
-template <typename Pump> std::pair<long, long> activityWhile (std::chrono::milliseconds duration, Pump pumpOnce)
+    at least duration, and then on until seenEnough() (at most patience
+    more), so that a busy machine that delivers the editor's timer late
+    still shows what the editor does. */
+template <typename Pump>
+std::pair<long, long> activityWhile (
+    std::chrono::milliseconds duration, Pump pumpOnce, const std::function<bool()>& seenEnough = [] { return true; })
 {
     editorPaints = 0;
     editorDisplayUpdates = 0;
     const auto cpuBefore = threadSeconds();
-    const auto end = std::chrono::steady_clock::now() + duration;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + duration;
 
-    while (std::chrono::steady_clock::now() < end)
+    for (auto now = start; now < end || (! seenEnough() && now < end + patience);
+         now = std::chrono::steady_clock::now())
         pumpOnce();
 
-    guiThreadShare = (threadSeconds() - cpuBefore) / std::chrono::duration<double> (duration).count();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    guiThreadShare = (threadSeconds() - cpuBefore) / elapsed.count();
     return { editorPaints.load(), editorDisplayUpdates.load() };
+}
+
+/** Pumps until the editor has reported nothing for a second: what it had
+    under way when its window was hidden (a tick's repaint, a paint waiting
+    for the server) is done then, however late a busy machine delivers it.
+    An editor that never stops runs into the watch after it. */
+template <typename Pump> void pumpUntilQuiet (Pump pumpOnce)
+{
+    const auto quiet = std::chrono::seconds (1);
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    auto lastActivity = std::chrono::steady_clock::now();
+    long seen = editorPaints.load() + editorDisplayUpdates.load();
+
+    for (auto now = lastActivity; now - lastActivity < quiet && now < giveUp; now = std::chrono::steady_clock::now())
+    {
+        pumpOnce();
+
+        if (const long count = editorPaints.load() + editorDisplayUpdates.load(); count != seen)
+        {
+            seen = count;
+            lastActivity = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+/** Calls pumpOnce until done() or for patience at most; returns done(). */
+template <typename Pump> bool pumpUntil (const std::function<bool()>& done, Pump pumpOnce)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return done();
+
+        pumpOnce();
+    }
+
+    return true;
 }
 
 constexpr int maxBlock = 4096;
@@ -277,24 +328,14 @@ private:
 };
 
 /** Calls pumpOnce until the window shows nothing but its own background,
-    for at most five seconds; returns whether it does. */
+    for patience at most; returns whether it does. */
 template <typename Pump> bool pumpUntilBlank (const HostWindow& window, Pump pumpOnce)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-
-    while (window.distinctColours (editorWidth, editorHeight) > 1)
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-
-        pumpOnce();
-    }
-
-    return true;
+    return pumpUntil ([&] { return window.distinctColours (editorWidth, editorHeight) <= 1; }, pumpOnce);
 }
 
 /** Calls pumpOnce until the window shows a painted editor of the given size,
-    for at least minimum and at most five seconds; returns the colours seen. */
+    for at least minimum and at most patience; returns the colours seen. */
 template <typename Pump>
 int pumpUntilPainted (const HostWindow& window, int width, int height, std::chrono::milliseconds minimum, Pump pumpOnce)
 {
@@ -308,9 +349,25 @@ int pumpUntilPainted (const HostWindow& window, int width, int height, std::chro
 
         if (elapsed >= minimum && (colours = window.distinctColours (width, height)) >= paintedColours)
             return colours;
-        if (elapsed > std::chrono::seconds (5))
+        if (elapsed > minimum + patience)
             return colours;
     }
+}
+
+/** What a window forced to 1200 x 1000 shows of an editor laid out at its
+    largest height, 900 px: the history panel down to 890 px, then the
+    background, never black. */
+bool showsForcedSize (const HostWindow& window)
+{
+    return window.pixelAt (600, 950) == backgroundPixel && window.pixelAt (20, 995) == backgroundPixel
+        && window.pixelAt (600, 880) != window.pixelAt (600, 950);
+}
+
+void expectForcedSizeShown (const HostWindow& window)
+{
+    EXPECT_EQ (window.pixelAt (600, 950), backgroundPixel) << "the framework's wrapper shows black there";
+    EXPECT_EQ (window.pixelAt (20, 995), backgroundPixel);
+    EXPECT_NE (window.pixelAt (600, 880), window.pixelAt (600, 950)) << "the history panel ends at 890 px";
 }
 
 //==============================================================================
@@ -664,14 +721,13 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
 
         // The host's other threads: state saved and restored, and the A4
         // parameter moved from the controller, all while audio runs.
-        std::atomic<bool> audioDone { false };
+        std::atomic<bool> audioDone { false }, otherStarted { false };
         std::thread other (
             [&]
             {
-                int step = 0;
-
-                while (! audioDone.load())
+                for (int step = 0; step == 0 || ! audioDone.load();)
                 {
+                    otherStarted = true;
                     MemoryStream stream;
                     plugin.instance.component->getState (&stream);
                     stream.position = 0;
@@ -684,6 +740,11 @@ TEST (RealtimeHost, Vst3AudioThreadNeverAllocatesWaitsOrBlocks)
         std::thread audioThread (
             [&]
             {
+                // Not before the other thread is under way, however late a
+                // busy machine starts it.
+                while (! otherStarted.load())
+                    std::this_thread::yield();
+
                 for (const int n : blockSizes ((unsigned) rate))
                     audio.process (n, findings);
 
@@ -799,13 +860,14 @@ TEST (RealtimeHost, Vst3HiddenEditorDoesNothing)
         EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
                    paintedColours);
 
-        const auto seen = activityWhile (std::chrono::seconds (2), pump);
+        const auto seen = activityWhile (std::chrono::seconds (2), pump,
+                                         [] { return editorPaints.load() > 0 && editorDisplayUpdates.load() > 0; });
         seenShare = guiThreadShare;
         EXPECT_GT (seen.first, 0) << "a seen editor with a tone playing did not paint";
         EXPECT_GT (seen.second, 0) << "a seen editor did no display work";
 
         window.setShown (false);
-        activityWhile (std::chrono::milliseconds (100), pump); // what was under way before it hid
+        pumpUntilQuiet (pump); // what was under way before it hid
         std::tie (hiddenPaints, hiddenUpdates) = activityWhile (hiddenWatch, pump);
         hiddenShare = guiThreadShare;
         EXPECT_EQ (hiddenPaints, 0) << "paints while hidden";
@@ -873,11 +935,9 @@ TEST (RealtimeHost, Vst3EditorKeepsItsLimitsWhateverSizeTheHostForces)
         // the background, never black.
         ViewRect forced (0, 0, 1200, 1000);
         EXPECT_EQ (view->onSize (&forced), kResultTrue);
-        activityWhile (std::chrono::milliseconds (500), pump);
+        pumpUntil ([&] { return showsForcedSize (window); }, pump);
         keepScreenshot (window, "vst3-2-forced-1200x1000", 1260, 1010);
-        EXPECT_EQ (window.pixelAt (600, 950), backgroundPixel);
-        EXPECT_EQ (window.pixelAt (20, 995), backgroundPixel);
-        EXPECT_NE (window.pixelAt (600, 880), window.pixelAt (600, 950)) << "the history panel ends at 890 px";
+        expectForcedSizeShown (window);
 
         EXPECT_EQ (view->removed(), kResultOk);
         view->setFrame (nullptr);
@@ -1209,12 +1269,14 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
 
         // The host saves the state while audio runs, as LV2 allows, and
         // draws the inline display at strip widths, as Ardour's GUI thread does.
-        std::atomic<bool> audioDone { false };
+        std::atomic<bool> audioDone { false }, otherStarted { false };
         std::thread other (
             [&]
             {
-                for (uint32_t width = 60; ! audioDone.load(); width = width >= 200 ? 60 : width + 35)
+                for (uint32_t width = 60, round = 0; round == 0 || ! audioDone.load();
+                     width = width >= 200 ? 60 : width + 35, ++round)
                 {
+                    otherStarted = true;
                     StoredState snapshot;
                     state->save (instance, storeValue, &snapshot, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                                  host.instanceFeatures());
@@ -1228,6 +1290,11 @@ TEST (RealtimeHost, Lv2AudioThreadNeverAllocatesWaitsOrBlocks)
         std::thread audioThread (
             [&]
             {
+                // Not before the other thread is under way, however late a
+                // busy machine starts it.
+                while (! otherStarted.load())
+                    std::this_thread::yield();
+
                 for (const int n : blockSizes ((unsigned) rate + 1))
                     audio.run (n, findings);
 
@@ -1353,13 +1420,14 @@ TEST (RealtimeHost, Lv2HiddenEditorDoesNothing)
         EXPECT_GE (pumpUntilPainted (window, editorWidth, editorHeight, std::chrono::milliseconds (200), pump),
                    paintedColours);
 
-        const auto seen = activityWhile (std::chrono::seconds (2), pump);
+        const auto seen = activityWhile (std::chrono::seconds (2), pump,
+                                         [] { return editorPaints.load() > 0 && editorDisplayUpdates.load() > 0; });
         seenShare = guiThreadShare;
         EXPECT_GT (seen.first, 0) << "a seen editor with a tone playing did not paint";
         EXPECT_GT (seen.second, 0) << "a seen editor did no display work";
 
         window.setShown (false);
-        activityWhile (std::chrono::milliseconds (100), pump);
+        pumpUntilQuiet (pump);
         std::tie (hiddenPaints, hiddenUpdates) = activityWhile (hiddenWatch, pump);
         hiddenShare = guiThreadShare;
         EXPECT_EQ (hiddenPaints, 0) << "paints while hidden";
@@ -1419,9 +1487,10 @@ TEST (RealtimeHost, Lv2EditorTellsItsLimitsAndKeepsThemWhateverSizeTheHostForces
         {
             SCOPED_TRACE (step.name);
             resize->ui_resize (editor.handle, step.width, step.height);
-            activityWhile (std::chrono::milliseconds (300), pump);
+            const auto size = std::make_pair (step.width, step.height);
+            activityWhile (std::chrono::milliseconds (300), pump, [&] { return window.sizeOf (widget) == size; });
 
-            EXPECT_EQ (window.sizeOf (widget), std::make_pair (step.width, step.height));
+            EXPECT_EQ (window.sizeOf (widget), size);
 
             HostWindow::SizeHints hints;
             ASSERT_TRUE (window.sizeHintsOf (widget, hints));
@@ -1433,10 +1502,9 @@ TEST (RealtimeHost, Lv2EditorTellsItsLimitsAndKeepsThemWhateverSizeTheHostForces
             EXPECT_EQ (std::make_pair (hints.baseWidth, hints.baseHeight), std::make_pair (640, 400));
         }
 
+        pumpUntil ([&] { return showsForcedSize (window); }, pump);
         keepScreenshot (window, "lv2-2-forced-1200x1000", 1260, 1010);
-        EXPECT_EQ (window.pixelAt (600, 950), backgroundPixel) << "the framework's wrapper shows black there";
-        EXPECT_EQ (window.pixelAt (20, 995), backgroundPixel);
-        EXPECT_NE (window.pixelAt (600, 880), window.pixelAt (600, 950)) << "the history panel ends at 890 px";
+        expectForcedSizeShown (window);
 
         editor.close();
     }

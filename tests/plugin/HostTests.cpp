@@ -318,6 +318,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
 
     // The message thread opens the window, lets it run (its timer ticks
     // about every 33 ms) and closes it again.
+    constexpr int blocksPerEditor = 6;
     std::vector<juce::Rectangle<int>> sizes;
     for (int i = 0; i < 20; ++i)
     {
@@ -337,7 +338,29 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
         if (editor == nullptr)
             break;
 
+        // Open while the audio thread processes a few blocks, counted rather
+        // than timed, and until the host's window has taken the plug-in's
+        // size (the LV2 host learns it from the embedded window): a busy
+        // machine can hold any of them back for longer than a fixed wait.
+        const int blocksBefore = blocks.load();
+        const auto hostSized = [&]
+        {
+            bool sized = false;
+            onMessageThread ([&] { sized = editor->getLocalBounds() == juce::Rectangle<int> (640, 400); });
+            return sized;
+        };
         pumpMessages (60);
+
+        for (int waits = 0; (blocks.load() - blocksBefore < blocksPerEditor || ! hostSized()) && waits < 3000; ++waits)
+            pumpMessages (10);
+
+        if (blocks.load() - blocksBefore < blocksPerEditor)
+        {
+            ADD_FAILURE() << "the audio thread processed " << blocks.load() - blocksBefore
+                          << " blocks in over 30 s while editor " << i + 1 << " was open";
+            onMessageThread ([&] { editor.reset(); });
+            break;
+        }
 
         // The framework's LV2 host answers a resize of the embedded window
         // with a message that refers to its embedding component: let those
@@ -361,7 +384,6 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRunsBitExact)
     // The host's window takes the size of the plug-in's own: 640 x 400.
     for (const auto& size : sizes)
         EXPECT_EQ (size, juce::Rectangle<int> (640, 400));
-    EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (alteredBlocks.load(), 0);
 }
 

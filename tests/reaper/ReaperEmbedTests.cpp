@@ -280,15 +280,22 @@ TEST_F (ReaperMessages, PaintWaitsWhileAnotherViewPaints)
 {
     // The editor holds the same lock for its paint.
     auto otherView = std::make_optional<ui::PaintLock>();
-    std::atomic<bool> painted { false };
+    std::atomic<bool> painting { false }, painted { false };
 
     std::thread reaperThread (
         [&]
         {
             fakereaper::Bitmap bitmap (300, 60);
+            painting = true;
             paint (bitmap);
             painted = true;
         });
+
+    // Only a paint that has begun can show that it waits: a busy machine may
+    // start the thread late. A paint that does not wait is done long before
+    // the 200 ms are out.
+    while (! painting.load())
+        std::this_thread::yield();
 
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_FALSE (painted.load());

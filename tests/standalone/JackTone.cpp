@@ -2,12 +2,17 @@
 // client named on the command line for a given time, listens to every output
 // port of that client meanwhile, prints the peak it heard there, and ends
 // (its ports, and so the tone, go with it). It also prints how many XRuns
-// the server reported meanwhile: a cycle that came too late leaves a gap or a
-// jump in what the listening client heard.
+// the server reported meanwhile, for the logs of a failed test: with the
+// dummy driver a late cycle delays the graph but drops no samples, so what a
+// listening client hears stays whole.
 //
-// Usage: jack-tone CLIENT FREQUENCY_HZ SECONDS
-// Waits up to 20 s for CLIENT's ports to appear. Prints "peak VALUE",
-// "xruns COUNT" and "xruns at the end COUNT" (in the last 0.5 s) and exits with 0 after playing, or exits with 1 on a usage or JACK error.
+// Usage: jack-tone CLIENT FREQUENCY_HZ SECONDS [LONGEST]
+// Waits up to 60 s for CLIENT's ports to appear, then prints "playing" and
+// plays for SECONDS; with LONGEST, plays on after that until it gets SIGINT
+// or SIGTERM, LONGEST seconds at most, so that a test can stop it once it
+// has seen what it waits for, however long a busy machine takes. Then
+// prints "peak VALUE" and "xruns COUNT" and exits with 0, or exits with 1
+// on a usage or JACK error.
 #include "support/Signals.h"
 
 #include <jack/jack.h>
@@ -16,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +38,12 @@ test_signals::Oscillator tone { 48000.0 }; // made at JACK's rate before activat
 std::atomic<bool> listening { false };
 std::atomic<float> peakHeard { 0.0f };
 std::atomic<int> xruns { 0 };
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop (int)
+{
+    stopRequested = 1;
+}
 
 int countXrun (void*)
 {
@@ -90,15 +102,18 @@ bool connectTo (jack_client_t* client, const std::string& target)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::fprintf (stderr, "usage: %s CLIENT FREQUENCY_HZ SECONDS\n", argv[0]);
+        std::fprintf (stderr, "usage: %s CLIENT FREQUENCY_HZ SECONDS [LONGEST]\n", argv[0]);
         return 1;
     }
 
     const std::string target = argv[1];
     frequency = std::atof (argv[2]);
     const double seconds = std::atof (argv[3]);
+    const double longest = argc == 5 ? std::atof (argv[4]) : seconds;
+    std::signal (SIGINT, requestStop);
+    std::signal (SIGTERM, requestStop);
 
     jack_status_t status {};
     jack_client_t* client = jack_client_open ("orvintal-tone", JackNoStartServer, &status);
@@ -124,7 +139,7 @@ int main (int argc, char** argv)
 
     bool connected = false;
 
-    for (int attempt = 0; attempt < 200 && ! connected; ++attempt)
+    for (int attempt = 0; attempt < 600 && ! connected; ++attempt)
     {
         connected = connectTo (client, target);
 
@@ -139,19 +154,22 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    std::printf ("playing\n");
+    std::fflush (stdout);
+
     // The server reports an XRun for the new connections themselves, a
-    // moment later: only those after that moment count, and apart those of
-    // the tone's last half second, where a listener's last readings lie.
+    // moment later: only those after that moment count.
     listening = true;
-    const double settle = std::min (seconds, 0.25);
-    const double end = std::min (seconds - settle, 0.5);
-    std::this_thread::sleep_for (std::chrono::duration<double> (settle));
+    const auto start = std::chrono::steady_clock::now();
+    const auto played = [start]
+    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    std::this_thread::sleep_for (std::chrono::duration<double> (std::min (seconds, 0.25)));
     xruns = 0;
-    std::this_thread::sleep_for (std::chrono::duration<double> (seconds - settle - end));
-    const int beforeTheEnd = xruns.load();
-    std::this_thread::sleep_for (std::chrono::duration<double> (end));
+
+    while (played() < seconds || (stopRequested == 0 && played() < longest))
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
     jack_client_close (client);
-    const int all = xruns.load();
-    std::printf ("peak %.9g\nxruns %d\nxruns at the end %d\n", (double) peakHeard.load(), all, all - beforeTheEnd);
+    std::printf ("peak %.9g\nxruns %d\n", (double) peakHeard.load(), xruns.load());
     return 0;
 }

@@ -131,13 +131,27 @@ expectedCents=19.6
 liveAnswer() { near "$(needleCents "$1" "$sand")" "$expectedCents" 0.5 && [ "$(pixel "$1" 317 193)" = "$turquoise" ]; }
 heldAnswer() { near "$(needleCents "$1" "$dim")" "$expectedCents" 0.5 && [ "$(pixel "$1" 317 193)" = "$dotOff" ]; }
 
+# untilPlaying: waits until the tone client has found the app's ports and
+# plays (it waits up to a minute for them), or fails when it ended instead.
+untilPlaying()
+{
+    until grep -qx playing "$work/tone.log" 2> /dev/null; do
+        kill -0 "$tonePid" 2> /dev/null || fail "the tone did not play: $(cat "$work/tone.log")"
+        sleep 0.1
+    done
+}
+
 xdotool mousemove 2 2
 
 case $mode in
     live | late | remembered)
-        "$tone" ORVINTAL 445 6 > "$work/tone.log" &
+        # At least 6 s of tone, and on until the answer shows (the tone
+        # waits for the app's ports first, up to a minute).
+        "$tone" ORVINTAL 445 6 120 > "$work/tone.log" &
         tonePid=$!
-        waitFor 1-tone 8 liveAnswer 1-tone
+        untilPlaying
+        waitFor 1-tone 30 liveAnswer 1-tone
+        kill -INT "$tonePid" 2> /dev/null || true
         wait "$tonePid" || fail "the tone did not play: $(cat "$work/tone.log")"
         grep -qx "peak 0" "$work/tone.log" || fail "the output was not silent: $(cat "$work/tone.log")"
 
@@ -146,7 +160,7 @@ case $mode in
         if [ "$mode" = live ]; then
             xdotool mousemove $(( X + border + 150 )) $(( Y + border + 15 )) click 1 mousemove 2 2
             settings=$HOME/.config/ORVINTAL.settings
-            for _ in $(seq 50); do grep -q 'name="monitor" val="1"' "$settings" 2> /dev/null && break; sleep 0.1; done
+            for _ in $(seq 300); do grep -q 'name="monitor" val="1"' "$settings" 2> /dev/null && break; sleep 0.1; done
             grep -q 'name="monitor" val="1"' "$settings" || fail "the monitor switch was not remembered"
             "$tone" ORVINTAL 445 1 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
             shot 2-monitor
@@ -156,22 +170,14 @@ case $mode in
         fi
         ;;
     hold)
-        # The note is held from one reading near the tone's end: a cycle the
-        # server ran too late (an XRun, routine on a loaded machine) puts a
-        # jump into the tone the app hears and can bend that reading by a
-        # few cents, as a glitch in a real signal would. A tone with an XRun
-        # in its last half second is played again.
-        for attempt in 1 2 3; do
-            "$tone" ORVINTAL 445 3 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
-            stopped=$(date +%s)
-            xruns=$(awk '/^xruns at the end/ { print $5 }' "$work/tone.log")
-            [ "$xruns" != 0 ] || break
-            echo "the server reported $xruns XRuns in the last half second of tone $attempt"
-        done
+        "$tone" ORVINTAL 445 3 > "$work/tone.log" || fail "the tone did not play: $(cat "$work/tone.log")"
+        stopped=$(date +%s)
         sleep 1
-        waitFor 1-held 3 heldAnswer 1-held
+        waitFor 1-held 30 heldAnswer 1-held
         held=$(crop 1-held)
-        sleep $(( stopped + 15 - $(date +%s) ))
+        # A busy machine may have taken longer than that to show it.
+        rest=$(( stopped + 15 - $(date +%s) ))
+        [ "$rest" -le 0 ] || sleep "$rest"
         shot 2-held-15s
         heldAnswer 2-held-15s || fail "after 15 s the needle reads $(needleCents 2-held-15s "$dim") ct"
         differing=$(compare -metric AE "$held" "$(crop 2-held-15s)" null: 2>&1 || true)

@@ -88,8 +88,8 @@ same()
 findEditor()
 {
     local window
-    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$appPid" | head -n 1) \
-        || fail "no window of the app within 30 s"
+    window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$appPid" | head -n 1) \
+        || fail "no window of the app within 60 s"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     border=$(( (WIDTH - 640) / 2 ))
     ex=$(( X + border ))

@@ -1289,21 +1289,25 @@ TEST_F (AnalyseTool, InterruptLeavesWholeRowsAndExits130)
         const int child = startTool (c.arguments, scratch.folder, outFile, terminal);
         ASSERT_GT (child, 0);
 
-        // Once the progress line is up and some output is out, interrupt.
+        // Once the progress line is up and some output is out, interrupt. A
+        // busy machine may take long to get there: a minute at least.
         std::string shown;
         char buffer[4096];
         fcntl (master, F_SETFL, O_NONBLOCK);
+        bool underWay = false;
 
-        for (int waited = 0; waited < 2000; ++waited)
+        for (int waited = 0; waited < 6000 && ! underWay; ++waited)
         {
             for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;)
                 shown.append (buffer, (size_t) n);
 
-            if (shown.find ("long.wav: ") != std::string::npos && outFile.getSize() >= c.outputBefore)
-                break;
+            underWay = shown.find ("long.wav: ") != std::string::npos && outFile.getSize() >= c.outputBefore;
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            if (! underWay)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
+
+        EXPECT_TRUE (underWay) << "no progress line or too little output after a minute: " << shown;
 
         kill (child, SIGINT);
         const int status = waitForTool (child);
