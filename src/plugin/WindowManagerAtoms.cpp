@@ -21,9 +21,9 @@ template <typename Function> Function lookUp (void* library, const char* name)
 WindowManagerAtoms::WindowManagerAtoms (bool initialiseXlibThreads)
 {
 #if defined(__linux__) || defined(__FreeBSD__)
-    // Never unloaded: Xlib leaves per-thread data behind whose clean-up
-    // runs when a thread ends, and with the library gone that jumps into
-    // unmapped code (seen at the exit of a host that unloaded the bundle).
+    // Never unloaded: once the bundle and JUCE 8's own reference had let Xlib
+    // go, a host that had unloaded the bundle crashed at its exit in code
+    // that was no longer mapped.
     library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr)
         return;
