@@ -108,9 +108,15 @@ menuBottom=$(echo "$column" | tail -n 1)
 [ -n "$menuTop" ] || fail "the list was not found"
 itemHeight=$(( (menuBottom - menuTop + 1) / 10 ))
 [ "$itemHeight" -ge 12 ] || fail "the list is $(( menuBottom - menuTop + 1 )) px high, too small for ten items"
-# As a person picks an item: the pointer rests on it before the click, so
-# that the list has seen it arrive there however busy the machine is.
-xdotool mousemove "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 )) sleep 0.3 click 1
+# As a person picks an item: the pointer rests on it until the list shows
+# it picked out (the list follows the pointer on a timer of its own, which a
+# busy machine runs late), then the click.
+itemRow=(416 $(( 38 + menuTop + itemHeight * 2 + 2 )) 120 $(( itemHeight - 4 )))
+itemRowBefore=$(crop 4-list-open "${itemRow[@]}")
+itemPickedOut() { ! same "$(crop 5-list-pointed "${itemRow[@]}")" "$itemRowBefore"; }
+xdotool mousemove "$(centreX valueButton)" $(( ey + 38 + menuTop + itemHeight * 5 / 2 ))
+waitFor30 5-list-pointed itemPickedOut
+xdotool click 1
 park
 different() { valueIsNot 5-list-432 "$v441" && valueIsNot 5-list-432 "$v440" && ! menuShownIn 5-list-432; }
 waitFor30 5-list-432 different
