@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -186,6 +187,30 @@ public:
         return open();
     }
 
+    /** A stream whose container does not give its length (a FLAC whose
+        stream information says 0 samples, as an encoder writing to a pipe
+        leaves it: libsndfile then reports the largest count there is) is
+        read through once to count its frames. Returns false when it cannot
+        be read from its start again. */
+    bool measureUnknownLength()
+    {
+        if (info.frames != SF_COUNT_MAX)
+            return true;
+
+        std::vector<float> block ((size_t) (4096 * juce::jmax (1, info.channels)));
+        sf_count_t counted = 0;
+
+        for (sf_count_t got; (got = sf_readf_float (sound.get(), block.data(), 4096)) > 0;)
+            counted += got;
+
+        // Back to the start, or opened again where the decoder cannot seek.
+        if (counted > 0 && sf_seek (sound.get(), 0, SEEK_SET) != 0 && ! open())
+            return false;
+
+        info.frames = counted;
+        return true;
+    }
+
     double getSampleRate() const override { return (double) info.samplerate; }
     int getNumChannels() const override { return info.channels; }
     juce::int64 getLengthInFrames() const override { return (juce::int64) info.frames; }
@@ -241,7 +266,7 @@ SndfileOpening openWithSndfile (const std::shared_ptr<ByteSource>& bytes, bool e
     if (! reader->open())
         return { { nullptr, openingFailure (english) }, true };
 
-    if (! reader->mendUnfinishedHeader())
+    if (! reader->mendUnfinishedHeader() || ! reader->measureUnknownLength())
     {
         const juce::String detail (sf_strerror (nullptr));
         return { { nullptr,

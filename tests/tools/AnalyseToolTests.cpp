@@ -545,6 +545,15 @@ TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
     scratch.file ("cut.wav").replaceWithData (wav.getData(), 44 + (size_t) (1.0 * sampleRate) * 2);
     scratch.file ("cut.flac").replaceWithData (flac.getData(), flac.getSize() / 2);
 
+    // A FLAC streamed to a pipe: its stream information's sample count
+    // (36 bits from the low half of byte 21) left at 0, meaning unknown.
+    auto streamed = flac;
+    auto* streamInfo = static_cast<unsigned char*> (streamed.getData());
+    ASSERT_EQ (juce::String (static_cast<const char*> (streamed.getData()), 4), "fLaC");
+    streamInfo[21] &= 0xf0;
+    std::memset (streamInfo + 22, 0, 4);
+    scratch.file ("stream.flac").replaceWithData (streamed.getData(), streamed.getSize());
+
     struct CutCase
     {
         const char* name;
@@ -557,6 +566,7 @@ TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
         { "pipe.wav", nullptr, 2 }, // streamed: its length was unknown when the header went out
         { "cut.wav", "analysing the 1.00 s it holds", 1 },
         { "cut.flac", "ends early", 1 },
+        { "stream.flac", nullptr, 2 }, // its length counted, not taken as endless
     };
 
     for (const auto& c : cases)
@@ -570,6 +580,7 @@ TEST_F (AnalyseTool, AnalysesUnfinishedAndCutShortFilesWithOneWarning)
         if (c.warning == nullptr)
         {
             EXPECT_TRUE (result.err.isEmpty()) << result.err;
+            EXPECT_TRUE (result.outLines()[0].contains (", 1.80 s, ")) << result.out;
             continue;
         }
 
