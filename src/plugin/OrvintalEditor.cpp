@@ -146,13 +146,8 @@ void OrvintalEditor::paint (juce::Graphics& g)
     ++activity.paints;
     reportEditorActivity (EditorActivity::paint);
 
-    // The window system's first paint after a pause of 3 s or more (and the
-    // very first) sets the window's bounds again, and with them its size
-    // hints.
-    const auto now = juce::Time::getMillisecondCounter();
-    if (lastPaintMilliseconds == 0 || now - lastPaintMilliseconds >= 2500)
+    if (paintsAfterPause.paintedNow())
         tellHostTheSizeLimits();
-    lastPaintMilliseconds = juce::jmax (1u, now);
 
     // A part painted at the window system's own request (uncovered, say)
     // may have been painted from another origin, and its edges may cut

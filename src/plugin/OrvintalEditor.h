@@ -10,6 +10,7 @@
 #include "paint/HistoryCanvas.h"
 #include "paint/TurquesaLookAndFeel.h"
 #include "paint/ViewChanges.h"
+#include "plugin/WindowVisibility.h"
 
 #include <memory>
 
@@ -130,8 +131,8 @@ private:
 
     Backdrop backdrop;
     HistoryCanvas historyCanvas;
-    HistoryReadings historyReadings;        // as the last tick read them: what the graph shows
-    juce::uint32 lastPaintMilliseconds = 0; // 0 before the first paint
+    HistoryReadings historyReadings;  // as the last tick read them: what the graph shows
+    PaintAfterPause paintsAfterPause; // when the window system has written over the size hints
 
     // The about box belongs to the window: it wears the window's look and
     // feel and goes when the window goes, instead of outliving it.

@@ -28,6 +28,29 @@ bool isWindowMinimised (juce::Component& component);
 void setWindowSizeHints (juce::Component& component, juce::Rectangle<int> minimum, juce::Rectangle<int> natural,
                          juce::Rectangle<int> maximum);
 
+/** [message thread] Tells, paint by paint, when the window system has just
+    set its window's bounds again, and with them written over the window's
+    size hints: at its very first paint, and at its first after a pause of
+    3 s or more (it drops its image then, and makes the window anew with the
+    next). Whoever keeps size hints of its own writes them again then. */
+class PaintAfterPause
+{
+public:
+    /** Call at each paint; true when this one comes first or after a pause. */
+    bool paintedNow() noexcept
+    {
+        // A little under the framework's 3 s, whose clock is a coarse one.
+        constexpr juce::uint32 pauseMilliseconds = 2500;
+        const auto now = juce::Time::getMillisecondCounter();
+        const bool afterPause = last == 0 || now - last >= pauseMilliseconds;
+        last = juce::jmax (1u, now);
+        return afterPause;
+    }
+
+private:
+    juce::uint32 last = 0; // 0 before the first paint
+};
+
 /** What an editor window did: paints, and timer ticks that did display work. */
 enum class EditorActivity
 {

@@ -137,5 +137,34 @@ clickAt "$(centreX languageButton)" "$(centreY languageButton)"
 backToEnglish() { languageIs 8-english "$english" && valueIs 8-english "$v440" && [ "$(settingsLang)" = "1" ]; }
 waitFor30 8-english backToEnglish
 
+# 5. The window manager is told the window's limits (the editor's, 520 x 340
+#    to 1400 x 900, with the title bar and border) and its first size, as
+#    WM_NORMAL_HINTS.
+titleBar=$(( HEIGHT - 400 - 2 * border ))
+hints=$(xprop -id "$appWindow" WM_NORMAL_HINTS)
+for expected in "minimum size: $(( 520 + 2 * border )) by $(( 340 + 2 * border + titleBar ))" \
+                "maximum size: $(( 1400 + 2 * border )) by $(( 900 + 2 * border + titleBar ))" \
+                "base size: $WIDTH by $HEIGHT"; do
+    grep -q "program specified $expected" <<< "$hints" || fail "WM_NORMAL_HINTS lacks \"$expected\": $hints"
+done
+
+# 6. The window's size and place are kept when the app quits (by its close
+#    button, at the title bar's right end) and come back at the next start.
+xdotool windowsize "$appWindow" 800 500 windowmove "$appWindow" 100 80
+placed() { eval "$(xdotool getwindowgeometry --shell "$appWindow")"; [ "$X,$Y,$WIDTH,$HEIGHT" = "100,80,800,500" ]; }
+waitFor30 9-placed placed
+closeX=$(( X + WIDTH - border - titleBar / 2 ))
+closeY=$(( Y + border + titleBar / 2 ))
+xdotool mousemove "$closeX" "$closeY" click 1
+for _ in $(seq 300); do kill -0 "$appPid" 2> /dev/null || break; sleep 0.1; done
+! kill -0 "$appPid" 2> /dev/null || fail "the close button did not quit the app"
+wait "$appPid" || fail "the app did not quit cleanly"
+grep -q 'name="windowPlace"' "$HOME/.config/ORVINTAL.settings" || fail "the window's place was not kept"
+
+"$app" > "$work/app-again.log" 2>&1 &
+appPid=$!
+findEditor
+[ "$X,$Y,$WIDTH,$HEIGHT" = "100,80,800,500" ] || fail "the window came back at $X,$Y ${WIDTH}x$HEIGHT, not 100,80 800x500"
+
 alive
 echo "window test passed; screenshots in $shots"

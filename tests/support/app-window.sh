@@ -7,8 +7,9 @@
 #                   the logs in work, and exit 1
 #   stopProcess PID end a process the test started, if it runs
 #   atExit COMMAND  run COMMAND on exit, before work is removed
-#   findEditor      wait for the window of $appPid and set ex and ey, the
-#                   screen position of the 640 x 400 editor inside it
+#   findEditor      wait for the window of $appPid and set appWindow (its X
+#                   window), X, Y, WIDTH, HEIGHT and ex and ey, the screen
+#                   position of the 640 x 400 editor inside it
 #   alive, shot NAME, pixel SHOT X Y, same IMAGE IMAGE,
 #   waitFor NAME SECONDS CONDITION...
 
@@ -87,10 +88,9 @@ same()
 # border on the left, right and bottom.
 findEditor()
 {
-    local window
-    window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$appPid" | head -n 1) \
+    appWindow=$(timeout 60 xdotool search --sync --onlyvisible --pid "$appPid" | head -n 1) \
         || fail "no window of the app within 60 s"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    eval "$(xdotool getwindowgeometry --shell "$appWindow")"
     border=$(( (WIDTH - 640) / 2 ))
     ex=$(( X + border ))
     ey=$(( Y + HEIGHT - border - 400 ))

@@ -43,11 +43,18 @@ public:
         settings = openSettings (settingsFile());
         audio = std::make_unique<StandaloneAudio> (*settings);
         window = std::make_unique<StandaloneWindow> (*audio);
+        // Where and how large the window was when the app last quit, as the
+        // framework writes it; a broken or foreign value changes nothing,
+        // and a place off every screen comes back onto one.
+        const auto place = settings->getValue (windowPlaceKey);
+        if (place.isNotEmpty())
+            window->restoreWindowStateFromString (place);
         window->setVisible (true);
     }
 
     void shutdown() override
     {
+        settings->setValue (windowPlaceKey, window->getWindowStateAsString());
         window.reset();
         audio->saveProcessorState();
         audio.reset();
@@ -70,6 +77,8 @@ public:
     }
 
 private:
+    static constexpr const char* windowPlaceKey = "windowPlace";
+
     std::unique_ptr<WindowManagerAtoms> windowManagerAtoms;
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<StandaloneAudio> audio;

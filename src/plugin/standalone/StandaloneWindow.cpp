@@ -60,7 +60,9 @@ StandaloneWindow::StandaloneWindow (StandaloneAudio& audioToUse)
                          limits->getMaximumHeight() + border.getTopAndBottom());
     }
 
+    naturalSize = { getWidth(), getHeight() };
     centreWithSize (getWidth(), getHeight());
+    tellWindowManagerTheLimits();
 }
 
 StandaloneWindow::~StandaloneWindow()
@@ -87,6 +89,27 @@ void StandaloneWindow::resized()
     settingsButton.setBounds (bar.removeFromLeft (settingsWidth));
     bar.removeFromLeft (buttonGap);
     monitorButton.setBounds (bar.removeFromLeft (monitorWidth));
+    tellWindowManagerTheLimits();
+}
+
+void StandaloneWindow::paint (juce::Graphics& g)
+{
+    juce::DocumentWindow::paint (g);
+
+    if (paintsAfterPause.paintedNow())
+        tellWindowManagerTheLimits();
+}
+
+void StandaloneWindow::tellWindowManagerTheLimits()
+{
+    // The framework writes only the window's current size and place to the
+    // window manager's size hints, each time it sets the window's bounds, so
+    // a window manager's own resize (a border drag, Alt and a drag) would
+    // know no limits; the editor's limits, with the title bar and border, go
+    // back after it.
+    if (auto* limits = getConstrainer(); limits != nullptr && isOnDesktop())
+        setWindowSizeHints (*this, { limits->getMinimumWidth(), limits->getMinimumHeight() }, naturalSize,
+                            { limits->getMaximumWidth(), limits->getMaximumHeight() });
 }
 
 void StandaloneWindow::vBlank()

@@ -4,6 +4,7 @@
 
 #include "model/Texts.h"
 #include "paint/TurquesaLookAndFeel.h"
+#include "plugin/WindowVisibility.h"
 #include "plugin/standalone/StandaloneAudio.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,8 +24,10 @@ public:
 
     void closeButtonPressed() override;
     void resized() override;
+    void paint (juce::Graphics&) override;
 
 private:
+    void tellWindowManagerTheLimits();
     void vBlank();
     void poll();
     void applyLanguage();
@@ -37,6 +40,8 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Component::SafePointer<juce::DialogWindow> settingsWindow;
 
+    juce::Rectangle<int> naturalSize;      // the window's first size: the editor's and the title bar
+    PaintAfterPause paintsAfterPause;      // when the window system has written over the size hints
     std::optional<Language> shownLanguage; // none until applied
     int shownInput = -1;                   // 1 an input is open, 0 none, -1 not yet shown
     int pollsWithoutInput = 0;
