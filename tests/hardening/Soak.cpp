@@ -6,10 +6,12 @@
 // Fails (exit 1) when a reading sticks (a tone not found by the end of its
 // segment, a pitch still shown after silence, or the poll seeing no new
 // reading while a second of audio went through), when memory grows, when
-// more than one batch of blocks in a thousand costs over ten times the
-// median at its sample rate (denormals or allocation would slow whole
-// stretches), or when the audio thread runs slower than MIN_SPEED times real
-// time. Prints the figures.
+// denormal input costs over three times silence, or a tone with NaN and
+// infinity bursts over three times the plain tone, by the median of their
+// batches at one sample rate (odd values that slow the arithmetic would slow
+// every stretch of their kind; a busy machine slows a batch here and there,
+// which moves no median), or when the audio thread runs slower than MIN_SPEED
+// times real time. Prints the figures.
 #include "model/NoteLogic.h"
 #include "plugin/OrvintalAudioProcessor.h"
 #include "support/Signals.h"
@@ -102,7 +104,6 @@ struct CostHistogram
     static constexpr double lowest = 1.0e-7, highest = 1.0e-1;
     std::vector<long> counts = std::vector<long> (bins, 0);
     long total = 0;
-    double longest = 0.0;
 
     void add (double seconds)
     {
@@ -116,7 +117,6 @@ struct CostHistogram
 
         ++counts[(size_t) bin];
         ++total;
-        longest = std::max (longest, seconds);
     }
 
     double median() const
@@ -128,19 +128,6 @@ struct CostHistogram
                 return lowest * std::pow (highest / lowest, (b + 0.5) / bins);
 
         return highest;
-    }
-
-    /** How many costs are more than `factor` times the median. */
-    long above (double factor) const
-    {
-        const double limit = factor * median();
-        long n = 0;
-
-        for (int b = 0; b < bins; ++b)
-            if (lowest * std::pow (highest / lowest, (double) b / bins) > limit)
-                n += counts[(size_t) b];
-
-        return n;
     }
 };
 
@@ -234,10 +221,12 @@ int main (int argc, char** argv)
     std::vector<juce::AudioBuffer<float>> batch (blocksPerBatch, juce::AudioBuffer<float> (2, blockSize));
     juce::MidiBuffer midi;
 
-    // Thread CPU seconds per block, averaged over a full batch, by rate.
-    std::map<double, CostHistogram> batchCosts;
+    // Thread CPU seconds per block, averaged over a full batch, by rate and
+    // kind of audio.
+    std::map<std::pair<double, Segment>, CostHistogram> batchCosts;
     for (const auto r : sampleRates)
-        batchCosts[r];
+        for (int kind = 0; kind < 5; ++kind)
+            batchCosts[{ r, (Segment) kind }];
 
     long startKilobytes = 0; // measured after the first minute of audio
     long peakKilobytes = 0;
@@ -322,7 +311,7 @@ int main (int argc, char** argv)
                 continue;
 
             if (contextSwitches() == switchesBefore)
-                batchCosts[rate].add (spent / blocksPerBatch);
+                batchCosts[{ rate, kind }].add (spent / blocksPerBatch);
             else
                 ++interruptedBatches;
         }
@@ -356,22 +345,36 @@ int main (int argc, char** argv)
     poll.join();
     const double wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
 
-    double worstRatio = 0.0;
-    double worstRate = 0.0;
-    long spikes = 0, measuredBatches = 0;
+    // At each rate, denormal input against silence and a tone with bursts of
+    // NaN and infinity against the plain tone, by their median batches: each
+    // pair costs the same (measured 0.9-1.4x), unless the odd values slow the
+    // arithmetic down.
+    const std::pair<Segment, Segment> sameCost[] = { { Segment::denormals, Segment::silence },
+                                                     { Segment::toneWithBadBursts, Segment::tone } };
+    constexpr double sameCostLimit = 3.0;
+    double worstPairRatio = 0.0, worstRate = 0.0;
+    Segment worstKind = Segment::denormals;
+    long measuredBatches = 0;
 
-    for (const auto& [batchRate, costs] : batchCosts)
-    {
-        if (costs.total < 100)
-            continue;
-
-        spikes += costs.above (10.0);
+    for (const auto& [key, costs] : batchCosts)
         measuredBatches += costs.total;
 
-        if (const auto ratio = costs.longest / costs.median(); ratio > worstRatio)
+    for (const auto measuredRate : sampleRates)
+    {
+        for (const auto& [odd, plain] : sameCost)
         {
-            worstRatio = ratio;
-            worstRate = batchRate;
+            const auto& oddCosts = batchCosts[{ measuredRate, odd }];
+            const auto& plainCosts = batchCosts[{ measuredRate, plain }];
+
+            if (oddCosts.total < 20 || plainCosts.total < 20)
+                continue;
+
+            if (const auto ratio = oddCosts.median() / plainCosts.median(); ratio > worstPairRatio)
+            {
+                worstPairRatio = ratio;
+                worstRate = measuredRate;
+                worstKind = odd;
+            }
         }
     }
 
@@ -383,9 +386,9 @@ int main (int argc, char** argv)
     std::printf ("soak: %ld polls at 30 Hz, longest without a new reading %.3f s of audio\n", polls.load(),
                  longestPollGap);
     std::printf ("soak: RSS %ld kB at start, peak %ld kB (growth %ld kB)\n", startKilobytes, peakKilobytes, growth);
-    std::printf ("soak: costliest batch of %d blocks %.1fx the median at its rate (%.0f Hz); "
-                 "%ld of %ld batches above 10x; %ld batches switched out by the scheduler not counted\n",
-                 blocksPerBatch, worstRatio, worstRate, spikes, measuredBatches, interruptedBatches);
+    std::printf ("soak: %ld batches of %d blocks measured, %ld switched out by the scheduler not counted; odd "
+                 "values at most %.2fx the cost of plain ones (%s at %.0f Hz)\n",
+                 measuredBatches, blocksPerBatch, interruptedBatches, worstPairRatio, nameOf (worstKind), worstRate);
 
     if (speed < minSpeed)
         failures.report ("%.1fx real time, below %.1fx", speed, minSpeed);
@@ -393,10 +396,9 @@ int main (int argc, char** argv)
         failures.report ("the display saw no new reading for %.2f s of audio", longestPollGap);
     if (growth > maxGrowthKilobytes)
         failures.report ("resident memory grew by %ld kB", growth);
-    // A lone batch now and then is a timer interrupt charged to the thread on
-    // a busy machine; denormals or allocation would slow many.
-    if (spikes * 1000 > measuredBatches)
-        failures.report ("%ld batches took more than 10x the median at their rate", spikes);
+    if (worstPairRatio > sameCostLimit)
+        failures.report ("%s at %.0f Hz cost %.1fx their plain counterpart", nameOf (worstKind), worstRate,
+                         worstPairRatio);
 
     std::printf ("soak: %s (%d failures)\n", failures.count.load() == 0 ? "passed" : "FAILED", failures.count.load());
     return failures.count.load() == 0 ? 0 : 1;
