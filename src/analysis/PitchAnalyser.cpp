@@ -546,8 +546,14 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
     const int terms = decimation * sumLength;
     const uint32_t start = (uint32_t) (fullRateWritePos - terms - hi);
     const int spanLength = terms + hi + difference_kernels::fineBlock;
-    for (int i = 0; i < spanLength; ++i)
-        refineSpan[(size_t) i] = fullRateRing[(size_t) ((start + (uint32_t) i) & fullRateMask)];
+    for (int copied = 0; copied < spanLength;)
+    {
+        // up to the ring's end at a time
+        const auto from = (size_t) ((start + (uint32_t) copied) & fullRateMask);
+        const int count = std::min (spanLength - copied, (int) (fullRateRing.size() - from));
+        std::copy_n (fullRateRing.data() + from, count, refineSpan.data() + copied);
+        copied += count;
+    }
 
     const float* y = refineSpan.data();
 
