@@ -113,6 +113,24 @@ void accumulateWith (const float* y, int firstLag, int lagCount, int beginTerm, 
         byGroups[groups - 1](y, y + firstLag, beginTerm, endTerm, sums);
 }
 
+double sumOfSquaresPortable (const float* y, int count) noexcept
+{
+    Doubles4 lanes {};
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Floats4 v;
+        std::memcpy (&v, y + i, sizeof (v));
+        const Doubles4 d = __builtin_convertvector(v, Doubles4);
+        lanes += d * d;
+    }
+
+    double sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; i < count; ++i)
+        sum += (double) y[i] * (double) y[i];
+    return sum;
+}
+
 #if ORVINTAL_X86_VERSIONS
 //==============================================================================
 // AVX2: four lags to a 256-bit vector.
@@ -162,6 +180,27 @@ template <int groups> struct GroupsAvx2
             _mm256_storeu_pd (sums + 4 * g, s[g]);
     }
 };
+
+// Any order: four vectors of partial sums keep four chains of additions going.
+__attribute__ ((target ("avx2"))) double sumOfSquaresAvx2 (const float* y, int count) noexcept
+{
+    __m256d s[4] = { _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd() };
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        for (int v = 0; v < 4; ++v)
+        {
+            const __m256d d = _mm256_cvtps_pd (_mm_loadu_ps (y + i + 4 * v));
+            s[v] = _mm256_add_pd (s[v], _mm256_mul_pd (d, d));
+        }
+
+    const __m256d all = _mm256_add_pd (_mm256_add_pd (s[0], s[1]), _mm256_add_pd (s[2], s[3]));
+    double lanes[4];
+    _mm256_storeu_pd (lanes, all);
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < count; ++i)
+        sum += (double) y[i] * (double) y[i];
+    return sum;
+}
 
 //==============================================================================
 // AVX-512: eight lags to a 512-bit vector, and a 256-bit one for an odd
@@ -230,14 +269,37 @@ template <int groups> struct GroupsAvx512
             _mm256_storeu_pd (sums + 8 * eights, last);
     }
 };
+
+__attribute__ ((target ("avx512f"))) double sumOfSquaresAvx512 (const float* y, int count) noexcept
+{
+    __m512d s[4] = { _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd() };
+    int i = 0;
+    for (; i + 32 <= count; i += 32)
+        for (int v = 0; v < 4; ++v)
+        {
+            const __m512d d = _mm512_maskz_cvtps_pd ((__mmask8) 0xff, _mm256_loadu_ps (y + i + 8 * v));
+            s[v] = _mm512_add_pd (s[v], _mm512_mul_pd (d, d));
+        }
+
+    double lanes[8];
+    _mm512_storeu_pd (lanes, _mm512_add_pd (_mm512_add_pd (s[0], s[1]), _mm512_add_pd (s[2], s[3])));
+    double sum = 0.0;
+    for (const double lane : lanes)
+        sum += lane;
+    for (; i < count; ++i)
+        sum += (double) y[i] * (double) y[i];
+    return sum;
+}
 #endif
 
 //==============================================================================
-constexpr KernelVersion portableVersion { "portable", squaredDifferencesPortable, accumulateWith<GroupsPortable> };
+constexpr KernelVersion portableVersion { "portable", squaredDifferencesPortable, accumulateWith<GroupsPortable>,
+                                          sumOfSquaresPortable };
 
 #if ORVINTAL_X86_VERSIONS
-constexpr KernelVersion avx2Version { "AVX2", squaredDifferencesAvx2, accumulateWith<GroupsAvx2> };
-constexpr KernelVersion avx512Version { "AVX-512", squaredDifferencesAvx512, accumulateWith<GroupsAvx512> };
+constexpr KernelVersion avx2Version { "AVX2", squaredDifferencesAvx2, accumulateWith<GroupsAvx2>, sumOfSquaresAvx2 };
+constexpr KernelVersion avx512Version { "AVX-512", squaredDifferencesAvx512, accumulateWith<GroupsAvx512>,
+                                        sumOfSquaresAvx512 };
 #endif
 
 // The versions this processor runs, widest first.
@@ -300,20 +362,7 @@ void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int lag
 
 double sumOfSquaresAnyOrder (const float* y, int count) noexcept
 {
-    Doubles4 lanes {};
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        Floats4 v;
-        std::memcpy (&v, y + i, sizeof (v));
-        const Doubles4 d = __builtin_convertvector(v, Doubles4);
-        lanes += d * d;
-    }
-
-    double sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-    for (; i < count; ++i)
-        sum += (double) y[i] * (double) y[i];
-    return sum;
+    return versionInUse().sumOfSquaresAnyOrder (y, count);
 }
 
 double plainSquaredDifference (const double* x, int lag, int terms) noexcept

@@ -33,14 +33,15 @@ void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int lag
     only for bounds, never for a result that must match a plain loop. */
 double sumOfSquaresAnyOrder (const float* y, int count) noexcept;
 
-/** One version of the two kernels above, for the tests that compare every
-    version with the plain loops. */
+/** One version of the three functions above, for the tests that compare
+    every version with the plain loops. */
 struct KernelVersion
 {
     const char* name;
     void (*squaredDifferences) (const double* x, int firstLag, int terms, double* out) noexcept;
     void (*accumulateSinglePrecisionDifferences) (const float* y, int firstLag, int lagCount, int beginTerm,
                                                   int endTerm, double* sums) noexcept;
+    double (*sumOfSquaresAnyOrder) (const float* y, int count) noexcept;
 };
 
 /** The versions this processor runs, widest first: index 0 is the one in use. */

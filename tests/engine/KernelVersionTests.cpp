@@ -1,5 +1,6 @@
 // Every version of the difference kernels that this processor runs (portable,
-// AVX2, AVX-512), not only the one in use, equals the plain loops bit for bit.
+// AVX2, AVX-512), not only the one in use, equals the plain loops bit for bit,
+// and its sum of squares for bounds counts every value.
 #include "analysis/DifferenceKernels.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,14 @@ TEST (Kernels, EveryRunnableVersionMatchesThePlainLoopsExactly)
             for (int k = 0; k < 4 * groups; ++k)
                 ASSERT_EQ (fine[k], dk::plainSinglePrecisionDifference (y.data(), firstLag + k, fineTerms))
                     << groups << " groups, lag " << firstLag + k;
+
+            // The sum of squares for bounds adds in its own order: the same
+            // sum to rounding, every value counted.
+            double squares = 0.0;
+            for (int i = 0; i < fineTerms; ++i)
+                squares += (double) y[(size_t) i] * (double) y[(size_t) i];
+            EXPECT_NEAR (version.sumOfSquaresAnyOrder (y.data(), fineTerms), squares, 1e-12 * squares)
+                << fineTerms << " values";
         }
     }
 }
