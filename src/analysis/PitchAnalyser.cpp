@@ -198,16 +198,18 @@ bool sumContendingResiduals (const float* y, int lo, int candidates, int terms, 
             std::fill (std::begin (residuals.groupSummed), std::end (residuals.groupSummed), true);
     }
 
-    // Finish the group of the smallest partial sum first. A lag whose partial
-    // sum already exceeds a finished sum cannot be the smallest, so only the
+    // Finish the lag of the smallest partial sum first, with both its
+    // neighbours, which the interpolation reads if it wins (groups summed
+    // side by side cost little more than one). A lag whose partial sum
+    // already exceeds a finished sum cannot be the smallest, so only the
     // groups that still hold a contender are finished.
     const int leader = (int) (std::min_element (residual, residual + candidates) - residual);
-    const int leaderGroup = leader / lagsPerGroup;
-    finishGroups (y, lo, terms, leaderGroup, leaderGroup + 1, residuals);
+    const int leaderBegin = std::max (leader - 1, 0) / lagsPerGroup * lagsPerGroup;
+    const int leaderEnd = std::min ((std::min (leader + 1, candidates - 1) / lagsPerGroup + 1) * lagsPerGroup,
+                                    candidates);
+    finishGroups (y, lo, terms, leaderBegin / lagsPerGroup, groupsOf (leaderEnd), residuals);
 
-    double bestFinished = residual[leaderGroup * lagsPerGroup];
-    for (int i = leaderGroup * lagsPerGroup; i < std::min (candidates, (leaderGroup + 1) * lagsPerGroup); ++i)
-        bestFinished = std::min (bestFinished, residual[i]);
+    const double bestFinished = *std::min_element (residual + leaderBegin, residual + leaderEnd);
 
     const auto holdsContender = [&] (int g)
     {
