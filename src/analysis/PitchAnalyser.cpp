@@ -104,8 +104,9 @@ int groupsOf (int candidates) noexcept
 }
 
 // Every candidate first sums this many terms, which tells the contenders from
-// the rest; a lag that cannot win never sums the other seven eighths. A speed
-// figure only: any split gives the same sums.
+// the rest; a lag that cannot win never sums the other seven eighths. The
+// octave and range checks go on this many terms at a time. A speed figure
+// only: any split gives the same sums.
 int stretchOf (int terms) noexcept
 {
     return std::max (terms / 8, 1);
