@@ -1,6 +1,7 @@
 // CPU cost of the analysis engine: milliseconds of CPU per second of audio
-// for a voiced harmonic tone, and the cost of the one pushSample call that
-// analyses a frame.
+// for a voiced harmonic tone (the lowest notes cost the most: the coarse
+// difference function runs up to the period), and the cost of the one
+// pushSample call that analyses a frame.
 #include "analysis/PitchAnalyser.h"
 #include "support/Signals.h"
 
@@ -82,13 +83,17 @@ BENCHMARK (engineMsPerAudioSecond)
     ->Args ({ 48000, 110 })
     ->Args ({ 96000, 110 })
     ->Args ({ 192000, 110 })
+    ->Args ({ 48000, 30 })
     ->Args ({ 48000, 41 })
+    ->Args ({ 48000, 55 })
     ->Args ({ 48000, 440 })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (frameAnalysisCallUs)
     ->ArgNames ({ "rate", "tone" })
+    ->Args ({ 48000, 41 })
     ->Args ({ 48000, 110 })
+    ->Args ({ 48000, 440 })
     ->Args ({ 192000, 110 })
     ->Args ({ 192000, 41 })
     ->UseManualTime()

@@ -1,6 +1,8 @@
-// The two inner loops of the period estimator, arranged so the compiler can
-// vectorise across lags while every lag still sums its own terms in increasing
-// order: the results are bit-identical to the plain loops declared last.
+// The two inner loops of the period estimator, vectorised across lags while
+// every lag still sums its own terms in increasing order: the results are
+// bit-identical to the plain loops declared last. Each has a portable version
+// and, on x86-64, AVX2 and AVX-512 ones; the widest the processor runs is
+// chosen when the library is loaded.
 #pragma once
 
 namespace difference_kernels
@@ -30,6 +32,21 @@ void accumulateSinglePrecisionDifferences (const float* y, int firstLag, int lag
 /** The sum of y[i]^2 over count values, added in whatever order is fastest:
     only for bounds, never for a result that must match a plain loop. */
 double sumOfSquaresAnyOrder (const float* y, int count) noexcept;
+
+/** One version of the three functions above, for the tests that compare
+    every version with the plain loops. */
+struct KernelVersion
+{
+    const char* name;
+    void (*squaredDifferences) (const double* x, int firstLag, int terms, double* out) noexcept;
+    void (*accumulateSinglePrecisionDifferences) (const float* y, int firstLag, int lagCount, int beginTerm,
+                                                  int endTerm, double* sums) noexcept;
+    double (*sumOfSquaresAnyOrder) (const float* y, int count) noexcept;
+};
+
+/** The versions this processor runs, widest first: index 0 is the one in use. */
+int runnableVersionCount() noexcept;
+const KernelVersion& runnableVersion (int index) noexcept;
 
 /** The plain loops the two kernels above must match bit for bit. */
 double plainSquaredDifference (const double* x, int lag, int terms) noexcept;

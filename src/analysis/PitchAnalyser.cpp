@@ -92,6 +92,8 @@ struct Residuals
     // Padded so that every kernel call may fill whole vectors past the band.
     double value[maxRefinementLags + difference_kernels::fineBlock] {};
     bool groupSummed[(maxRefinementLags + difference_kernels::fineBlock) / lagsPerGroup] {};
+    // The terms every group not summed in full has added so far.
+    int partialTerms = 0;
 
     bool isSummed (int candidate) const noexcept { return groupSummed[candidate / lagsPerGroup]; }
 };
@@ -102,11 +104,12 @@ int groupsOf (int candidates) noexcept
 }
 
 // Every candidate first sums this many terms, which tells the contenders from
-// the rest; a lag that cannot win never sums the other seven eighths. A speed
-// figure only: any split gives the same sums.
-int firstStretchOf (int terms) noexcept
+// the rest; a lag that cannot win never sums the other seven eighths. The
+// octave and range checks go on this many terms at a time. A speed figure
+// only: any split gives the same sums.
+int stretchOf (int terms) noexcept
 {
-    return terms / 8;
+    return std::max (terms / 8, 1);
 }
 
 void addTerms (const float* y, int lo, int firstGroup, int endGroup, int beginTerm, int endTerm,
@@ -122,10 +125,10 @@ void addTerms (const float* y, int lo, int firstGroup, int endGroup, int beginTe
     }
 }
 
-// Adds the terms after the first stretch to the groups firstGroup .. endGroup - 1.
+// Adds the terms not yet summed to the groups firstGroup .. endGroup - 1.
 void finishGroups (const float* y, int lo, int terms, int firstGroup, int endGroup, Residuals& residuals) noexcept
 {
-    addTerms (y, lo, firstGroup, endGroup, firstStretchOf (terms), terms, residuals);
+    addTerms (y, lo, firstGroup, endGroup, residuals.partialTerms, terms, residuals);
     for (int g = firstGroup; g < endGroup; ++g)
         residuals.groupSummed[g] = true;
 }
@@ -151,31 +154,63 @@ bool sumContendingResiduals (const float* y, int lo, int candidates, int terms, 
 
     // Sums of squares only grow as terms are added (in floating point too),
     // so a partial sum is a lower bound of the whole.
-    addTerms (y, lo, 0, groupCount, 0, firstStretchOf (terms), residuals);
+    const int stretch = stretchOf (terms);
+    addTerms (y, lo, 0, groupCount, 0, stretch, residuals);
+    residuals.partialTerms = stretch;
 
     if (onlyMatchMatters)
     {
-        // The energy of the two compared stretches is at most twice that of
-        // the whole span they lie in, so a residual over the threshold times
-        // that bound has a quality over the threshold. The margin of a part
-        // in a thousand covers the rounding of the two sums of squares, which
-        // add in different orders.
-        const int spanLength = terms + lo + candidates - 1;
-        const double energyBound = 2.0 * difference_kernels::sumOfSquaresAnyOrder (y, spanLength) * 1.001;
-        if (*std::min_element (residual, residual + candidates) > periodicThreshold * energyBound)
-            return false;
+        // The stretches compared at any candidate lag are y[0 .. terms) and
+        // part of y[lo .. hi + terms), so the energy of the two is at most
+        // the sum of those two sums of squares (what they share counted
+        // twice), and a residual over the threshold times that bound has a
+        // quality over the threshold. The margin of a part in a thousand
+        // covers the rounding of the sums of squares, which add in different
+        // orders.
+        const int sharedBegin = std::min (lo, terms);
+        const int laggedEnd = terms + lo + candidates - 1;
+        const auto sumOfSquares = [y] (int begin, int end)
+        { return end > begin ? difference_kernels::sumOfSquaresAnyOrder (y + begin, end - begin) : 0.0; };
+        const double energyBound = (sumOfSquares (0, sharedBegin) + 2.0 * sumOfSquares (sharedBegin, terms)
+                                    + sumOfSquares (std::max (lo, terms), laggedEnd))
+                                 * 1.001;
+        const double limit = periodicThreshold * energyBound;
+
+        // A first stretch may fall on a quiet part of a long period, so every
+        // candidate goes on a stretch at a time while its partial sums are on
+        // course to pass the limit; once the smallest is not, a match is
+        // likely and only the contenders are finished.
+        for (;;)
+        {
+            const double least = *std::min_element (residual, residual + candidates);
+            if (least > limit)
+                return false;
+
+            const int summed = residuals.partialTerms;
+            if (summed == terms || least * terms <= limit * summed)
+                break;
+
+            const int next = std::min (terms, summed + stretch);
+            addTerms (y, lo, 0, groupCount, summed, next, residuals);
+            residuals.partialTerms = next;
+        }
+
+        if (residuals.partialTerms == terms)
+            std::fill (std::begin (residuals.groupSummed), std::end (residuals.groupSummed), true);
     }
 
-    // Finish the group of the smallest partial sum first. A lag whose partial
-    // sum already exceeds a finished sum cannot be the smallest, so only the
+    // Finish the lag of the smallest partial sum first, with both its
+    // neighbours, which the interpolation reads if it wins (groups summed
+    // side by side cost little more than one). A lag whose partial sum
+    // already exceeds a finished sum cannot be the smallest, so only the
     // groups that still hold a contender are finished.
     const int leader = (int) (std::min_element (residual, residual + candidates) - residual);
-    const int leaderGroup = leader / lagsPerGroup;
-    finishGroups (y, lo, terms, leaderGroup, leaderGroup + 1, residuals);
+    const int leaderBegin = std::max (leader - 1, 0) / lagsPerGroup * lagsPerGroup;
+    const int leaderEnd = std::min ((std::min (leader + 1, candidates - 1) / lagsPerGroup + 1) * lagsPerGroup,
+                                    candidates);
+    finishGroups (y, lo, terms, leaderBegin / lagsPerGroup, groupsOf (leaderEnd), residuals);
 
-    double bestFinished = residual[leaderGroup * lagsPerGroup];
-    for (int i = leaderGroup * lagsPerGroup; i < std::min (candidates, (leaderGroup + 1) * lagsPerGroup); ++i)
-        bestFinished = std::min (bestFinished, residual[i]);
+    const double bestFinished = *std::min_element (residual + leaderBegin, residual + leaderEnd);
 
     const auto holdsContender = [&] (int g)
     {
@@ -546,8 +581,14 @@ double PitchAnalyser::refineLag (double lag, double& quality, RefineUse use) noe
     const int terms = decimation * sumLength;
     const uint32_t start = (uint32_t) (fullRateWritePos - terms - hi);
     const int spanLength = terms + hi + difference_kernels::fineBlock;
-    for (int i = 0; i < spanLength; ++i)
-        refineSpan[(size_t) i] = fullRateRing[(size_t) ((start + (uint32_t) i) & fullRateMask)];
+    for (int copied = 0; copied < spanLength;)
+    {
+        // up to the ring's end at a time
+        const auto from = (size_t) ((start + (uint32_t) copied) & fullRateMask);
+        const int count = std::min (spanLength - copied, (int) (fullRateRing.size() - from));
+        std::copy_n (fullRateRing.data() + from, count, refineSpan.data() + copied);
+        copied += count;
+    }
 
     const float* y = refineSpan.data();
 
