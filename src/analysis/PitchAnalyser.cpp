@@ -33,11 +33,8 @@ constexpr double butterworth2ndOrderTwoQ = 1.41421356;
 // these values.
 constexpr double butterworth4thOrderTwoQ[] = { 1.0824, 2.61312 };
 
-// The refinement searches the coarse period +- (D + 1) full-rate samples, up
-// to 2 D + 3 lags. A table of 80 holds that band for decimations up to 38,
-// that is sample rates below 462 kHz; above them the band does not fit and
-// the coarse period stands.
-constexpr int maxRefinementLags = 80;
+// The refinement's table (see PitchAnalyser::maxRefinementLags).
+constexpr int maxRefinementLags = PitchAnalyser::maxRefinementLags;
 
 // The highest rate prepare takes literally: no interface runs faster, and it
 // keeps the full-rate ring within a few megabytes and every index within int.
