@@ -5,6 +5,7 @@
 #include "paint/ViewChanges.h"
 #include "paint/WindowPainting.h"
 #include "support/Signals.h"
+#include "support/StableView.h"
 
 #include "BinaryData.h"
 
@@ -73,13 +74,7 @@ std::unique_ptr<juce::Drawable> loadEmblem()
 
 ViewState stableNote()
 {
-    ViewState shown;
-    shown.noteIndex = 69;
-    shown.shownFrequency = 440.51;
-    shown.shownCents = 2.0;
-    shown.smoothedConfidence = 0.93f;
-    shown.stability = StabilityState::Stable;
-    return shown;
+    return stableView (69, 440.51, 2.0, 0.93f);
 }
 
 void fullRepaint (benchmark::State& state)

@@ -1,6 +1,6 @@
 // The LV2 bundle's plug-in entry point: the framework's descriptor (compiled
-// under the name frameworkLv2Descriptor, see CMakeLists.txt) with Ardour's
-// inline display added. Each instance stays the framework's own handle; the
+// under the name frameworkLv2Descriptor, see cmake/OrvintalLv2Entry.cmake)
+// with Ardour's inline display added. Each instance stays the framework's own handle; the
 // display is found by it (lv2inline::registry). Built into the LV2 format
 // target only.
 #include "plugin/Lv2InlineDisplay.h"

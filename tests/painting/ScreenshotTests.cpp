@@ -3,6 +3,7 @@
 // one: PNG files in the build tree for people to look at.
 #include "painting/PaintingTestSupport.h"
 #include "support/Signals.h"
+#include "support/StableView.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,7 @@ TEST (Screenshots, EverySizeLanguageAndState)
         bool history, silence;
     };
 
-    ViewState stable;
-    stable.noteIndex = 69;
-    stable.shownFrequency = 440.51;
-    stable.shownCents = 2.0;
-    stable.smoothedConfidence = 0.93f;
-    stable.stability = StabilityState::Stable;
+    const auto stable = stableView (69, 440.51, 2.0, 0.93f);
 
     auto held = stable;
     held.smoothedConfidence = 0.04f;

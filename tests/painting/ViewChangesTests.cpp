@@ -2,6 +2,7 @@
 // equal pixels (checked on painted images), and a view that moves must be
 // seen to change.
 #include "painting/PaintingTestSupport.h"
+#include "support/StableView.h"
 
 #include "paint/ViewChanges.h"
 
@@ -90,12 +91,7 @@ TEST (ViewChanges, EachAreaIsPaintedAgainOnlyWhenItsOwnViewChanges)
     auto analyser = analyserAt48k();
     appendReadings (*analyser, 442.0f, 0.9f, 100);
 
-    ViewState shown;
-    shown.noteIndex = 69;
-    shown.shownFrequency = 442.0;
-    shown.shownCents = 7.85;
-    shown.smoothedConfidence = 0.9f;
-    shown.stability = StabilityState::Stable;
+    auto shown = stableView (69, 442.0, 7.85, 0.9f);
 
     ViewChanges changes;
     const auto update = [&] (bool english = true)
